@@ -1,0 +1,144 @@
+#include "AbstractConnection.h"
+
+#include <QDebug>
+#include <QRegExp>
+
+#include <chrono>
+
+namespace {
+constexpr int PollIntervalMs = 10000;
+}
+
+AbstractConnection::AbstractConnection(const QString& address)
+    : QObject(nullptr)
+    , m_address(address)
+    , lineEnd(QChar(10))
+    , m_connected(false)
+    , active(false)
+    , pollEnabled(true)
+    , lastActivity(-1)
+{
+    pollTimer.setInterval(PollIntervalMs);
+    connect(&pollTimer, SIGNAL(timeout()), this, SLOT(poll()));
+}
+
+qint64 AbstractConnection::write(const QByteArray& data)
+{
+    return writeNative(data);
+}
+
+bool AbstractConnection::isConnected() const
+{
+    return m_connected;
+}
+
+bool AbstractConnection::isActive() const
+{
+    return active;
+}
+
+void AbstractConnection::setPollEnabled(bool enabled)
+{
+    pollEnabled = enabled;
+}
+
+QString AbstractConnection::interfaceName() const
+{
+    return m_interfaceName;
+}
+
+QString AbstractConnection::address() const
+{
+    return m_address;
+}
+
+bool AbstractConnection::isPassive() const
+{
+    return false;
+}
+
+void AbstractConnection::close()
+{
+}
+
+qint64 AbstractConnection::writeLine(const QString& line)
+{
+    QByteArray bytes = line.toLatin1();
+    bytes.append(QString(lineEnd).toLatin1());
+    qDebug() << "writeLine=" << bytes.toHex();
+    return writeNative(bytes);
+}
+
+bool AbstractConnection::sendBreak(int)
+{
+    return true;
+}
+
+void AbstractConnection::poll()
+{
+    if (!pollEnabled || isPassive() || !active)
+        return;
+    qDebug() << "Polling connection";
+    const qint64 quietSeconds = (monotonicMs() - lastActivity) / 1000;
+    if (lastActivity >= 0 && quietSeconds <= pollTimer.interval() / 1000)
+        return;
+    qDebug() << Q_FUNC_INFO << "Deactivated";
+    active = false;
+    emit deactivated();
+}
+
+void AbstractConnection::readyReadSlot()
+{
+    lastActivity = monotonicMs();
+    if (!active) {
+        qDebug() << "Activated";
+        active = true;
+        emit activated();
+    }
+    emit readyRead();
+}
+
+void AbstractConnection::connectedSlot()
+{
+    qDebug() << Q_FUNC_INFO;
+    pollTimer.start();
+    m_connected = true;
+    emit connected();
+    setStatus("Connected to " + m_address);
+}
+
+void AbstractConnection::disconnectedSlot()
+{
+    qDebug() << Q_FUNC_INFO;
+    pollTimer.stop();
+    if (active) {
+        qDebug() << Q_FUNC_INFO << "Deactivated";
+        active = false;
+        emit deactivated();
+    }
+    m_connected = false;
+    emit disconnected();
+    QString host = m_address;
+    host.replace(QRegExp(".*@"), QString());
+    host.replace(QRegExp(":.*"), QString());
+    setStatus("Disconnected from " + host);
+}
+
+void AbstractConnection::setError(const QString& text)
+{
+    lastError = text;
+    qDebug() << "Error: Connection: " << text;
+    emit error(text);
+}
+
+void AbstractConnection::setStatus(const QString& text)
+{
+    qDebug() << "Status: Connection: " << text;
+    emit status(text);
+}
+
+qint64 AbstractConnection::monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}

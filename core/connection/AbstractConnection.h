@@ -1,0 +1,77 @@
+#ifndef ABSTRACTCONNECTION_H
+#define ABSTRACTCONNECTION_H
+
+#include <QByteArray>
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// The byte-stream link to one modem. Besides the transport's own link state it
+// keeps a data-driven one: active while data keeps arriving, inactive once
+// nothing came for longer than the poll interval.
+class AbstractConnection : public QObject
+{
+    Q_OBJECT
+    friend class ConnectionTestAccess;
+
+public:
+    explicit AbstractConnection(const QString& address);
+
+    qint64 write(const QByteArray& data);
+    bool isConnected() const;
+    bool isActive() const;
+    void setPollEnabled(bool enabled);
+    QString interfaceName() const;
+    QString address() const;
+
+public slots:
+    virtual bool isPassive() const;
+    virtual bool open() = 0;
+    virtual void close();
+    virtual qint64 writeNative(const QByteArray& data) = 0;
+    virtual QByteArray readAll() = 0;
+    virtual qint64 bytesAvailable() = 0;
+    virtual bool waitForReadyRead(int msecs) = 0;
+    virtual bool waitForConnected(int msecs) = 0;
+    virtual qint64 writeLine(const QString& line);
+    virtual bool sendBreak(int msecs);
+
+signals:
+    void bytesWritten(qint64 bytes);
+    void connected();
+    void connectionFailed();
+    void disconnected();
+    void activated();
+    void deactivated();
+    void readyRead();
+    void error(const QString& text);
+    void status(const QString& text);
+    void eof();
+
+protected slots:
+    void poll();
+    void readyReadSlot();
+    void connectedSlot();
+    void disconnectedSlot();
+
+protected:
+    void setError(const QString& text);
+    void setStatus(const QString& text);
+
+    // Milliseconds on a monotonic clock: wall-clock jumps (midnight, NTP,
+    // daylight saving) must not decide whether a link is still active.
+    static qint64 monotonicMs();
+
+    const QString m_address;
+    QString m_interfaceName;
+    QString lastError;
+    QChar lineEnd;
+    bool m_connected;
+    bool active;
+    bool pollEnabled;
+    QTimer pollTimer;
+    qint64 lastActivity; // monotonicMs() of the last received data, -1 before any
+};
+
+#endif

@@ -1,0 +1,91 @@
+#include "TcpConnection.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+constexpr int ConnectTimeoutMs = 2000;
+}
+
+TcpConnection::TcpConnection(const QString& address)
+    : AbstractConnection(address)
+    , socket(new QTcpSocket)
+{
+    m_interfaceName = "tcp";
+    connect(socket, SIGNAL(connected()), this, SLOT(connectedSlot()));
+    connect(socket, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
+    connect(socket, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
+    connect(socket, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+}
+
+TcpConnection::~TcpConnection()
+{
+    qDebug() << Q_FUNC_INFO;
+    // A connected socket reports its own abort while being deleted; our slots
+    // must not run on an object that is half destroyed.
+    socket->disconnect(this);
+    delete socket;
+}
+
+bool TcpConnection::open()
+{
+    const QStringList parts = m_address.split(':');
+    if (parts.size() != 2) {
+        setError("Wrong address");
+        return false;
+    }
+    const quint16 port = static_cast<quint16>(parts.at(1).toInt());
+    socket->connectToHost(parts.at(0), port, QIODevice::ReadWrite);
+    setStatus("Connecting to " + m_address);
+    QTimer::singleShot(ConnectTimeoutMs, this, SLOT(connectionFailedSlot()));
+    return true;
+}
+
+void TcpConnection::close()
+{
+    qDebug() << Q_FUNC_INFO;
+    socket->disconnectFromHost();
+    socket->abort();
+}
+
+qint64 TcpConnection::writeNative(const QByteArray& data)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        setError("Can't write: internal error");
+    const qint64 written = socket->write(data);
+    if (written == -1) {
+        setError("DataStream error");
+        return -1;
+    }
+    socket->flush();
+    return written;
+}
+
+QByteArray TcpConnection::readAll()
+{
+    return socket->readAll();
+}
+
+qint64 TcpConnection::bytesAvailable()
+{
+    return socket->bytesAvailable();
+}
+
+bool TcpConnection::waitForReadyRead(int msecs)
+{
+    return socket->waitForReadyRead(msecs);
+}
+
+bool TcpConnection::waitForConnected(int msecs)
+{
+    return socket->waitForConnected(msecs);
+}
+
+void TcpConnection::connectionFailedSlot()
+{
+    if (isConnected())
+        return;
+    setError("Can't connect to " + m_address);
+    emit connectionFailed();
+}

@@ -1,0 +1,38 @@
+#ifndef TCPCONNECTION_H
+#define TCPCONNECTION_H
+
+#include "AbstractConnection.h"
+
+class QTcpSocket;
+
+// TCP client link to a modem's data port, address "host:port".
+class TcpConnection : public AbstractConnection
+{
+    Q_OBJECT
+
+public:
+    explicit TcpConnection(const QString& address);
+    ~TcpConnection() override;
+
+public slots:
+    bool open() override;
+    void close() override;
+    qint64 writeNative(const QByteArray& data) override;
+    QByteArray readAll() override;
+    qint64 bytesAvailable() override;
+    bool waitForReadyRead(int msecs) override;
+    bool waitForConnected(int msecs) override;
+
+signals:
+    // Redeclared so that listeners connecting by signature bind to this class.
+    void bytesWritten(qint64 bytes);
+    void connectionFailed();
+
+private slots:
+    void connectionFailedSlot();
+
+private:
+    QTcpSocket* socket;
+};
+
+#endif
