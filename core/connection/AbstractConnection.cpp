@@ -1,5 +1,6 @@
 #include "AbstractConnection.h"
 
+#include <QAbstractSocket>
 #include <QDebug>
 #include <QRegExp>
 
@@ -135,6 +136,19 @@ void AbstractConnection::setStatus(const QString& text)
 {
     qDebug() << "Status: Connection: " << text;
     emit status(text);
+}
+
+qint64 AbstractConnection::writeToSocket(QAbstractSocket& socket, const QByteArray& data)
+{
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        setError("Can't write: internal error");
+    const qint64 written = socket.write(data);
+    if (written == -1) {
+        setError("DataStream error");
+        return -1;
+    }
+    socket.flush();
+    return written;
 }
 
 qint64 AbstractConnection::monotonicMs()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+class QAbstractSocket;
+
 // The byte-stream link to one modem. Besides the transport's own link state it
 // keeps a data-driven one: active while data keeps arriving, inactive once
 // nothing came for longer than the poll interval.
@@ -58,6 +60,9 @@ protected slots:
 protected:
     void setError(const QString& text);
     void setStatus(const QString& text);
+    // The write of the socket transports: a write on a socket that is not
+    // connected is reported but still attempted; accepted bytes are flushed.
+    qint64 writeToSocket(QAbstractSocket& socket, const QByteArray& data);
 
     // Milliseconds on a monotonic clock: wall-clock jumps (midnight, NTP,
     // daylight saving) must not decide whether a link is still active.

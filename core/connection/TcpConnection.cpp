@@ -51,15 +51,7 @@ void TcpConnection::close()
 
 qint64 TcpConnection::writeNative(const QByteArray& data)
 {
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        setError("Can't write: internal error");
-    const qint64 written = socket->write(data);
-    if (written == -1) {
-        setError("DataStream error");
-        return -1;
-    }
-    socket->flush();
-    return written;
+    return writeToSocket(*socket, data);
 }
 
 QByteArray TcpConnection::readAll()

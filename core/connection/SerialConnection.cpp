@@ -1,0 +1,170 @@
+#include "SerialConnection.h"
+
+#include <QDebug>
+#include <QSerialPort>
+#include <QStringList>
+#include <QThread>
+
+namespace {
+
+bool parseParity(const QString& text, QSerialPort::Parity& parity)
+{
+    const QString letter = text.toLower();
+    if (letter == "n")
+        parity = QSerialPort::NoParity;
+    else if (letter == "o")
+        parity = QSerialPort::OddParity;
+    else if (letter == "e")
+        parity = QSerialPort::EvenParity;
+    else if (letter == "s")
+        parity = QSerialPort::SpaceParity;
+    else if (letter == "m")
+        parity = QSerialPort::MarkParity;
+    else
+        return false;
+    return true;
+}
+
+bool parseStopBits(const QString& text, QSerialPort::StopBits& stopBits)
+{
+    if (text == "1")
+        stopBits = QSerialPort::OneStop;
+    else if (text == "1.5")
+        stopBits = QSerialPort::OneAndHalfStop;
+    else if (text == "2")
+        stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    return true;
+}
+
+// Configures the port from a settings string such as "9600,8,n,1". What the
+// string does not state exactly is refused, never replaced by a default: a
+// modem on the wrong frame looks alive but garbles every byte.
+bool applySettings(QSerialPort& port, const QString& settings)
+{
+    const QStringList fields = settings.split(',');
+    if (fields.size() != 4)
+        return false;
+    bool baudOk = false;
+    bool bitsOk = false;
+    const int baud = fields.at(0).toInt(&baudOk);
+    const int dataBits = fields.at(1).toInt(&bitsOk);
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    if (!baudOk || baud <= 0 || !bitsOk || dataBits < 5 || dataBits > 8
+        || !parseParity(fields.at(2), parity) || !parseStopBits(fields.at(3), stopBits))
+        return false;
+    return port.setBaudRate(baud) && port.setDataBits(QSerialPort::DataBits(dataBits))
+        && port.setParity(parity) && port.setStopBits(stopBits);
+}
+
+} // namespace
+
+SerialConnection::SerialConnection(const QString& address)
+    : AbstractConnection(address)
+    , port(nullptr)
+    , baudRate("9600")
+    , frameParams("8,n,1")
+{
+    const QStringList fields = address.split(':');
+    portName = fields.first();
+    for (int i = 1; i < fields.size(); ++i) {
+        if (fields.at(i).startsWith('b'))
+            baudRate = fields.at(i).mid(1);
+        else
+            frameParams = fields.at(i);
+    }
+    m_interfaceName = "serial";
+    lineEnd = QChar(13);
+}
+
+SerialConnection::~SerialConnection()
+{
+    qDebug() << "SerialConnection destructor";
+    releasePort();
+}
+
+bool SerialConnection::open()
+{
+    qDebug() << "Opening serial port";
+    releasePort(); // a second open() must not leave the first port open and locked
+    port = new QSerialPort;
+    port->setPortName(portName);
+    const QString settings = baudRate + "," + frameParams;
+    const bool settingsOk = applySettings(*port, settings);
+    if (!settingsOk)
+        qDebug() << "Unsupported serial settings" << settings;
+    // QSerialPort reads never wait: readAll() hands over what has arrived.
+    if (!settingsOk || !port->open(QIODevice::ReadWrite)) {
+        qDebug() << "Can't open serial port" << portName;
+        releasePort();
+        return false;
+    }
+    connect(port, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
+    connect(port, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+    connectedSlot();
+    return true;
+}
+
+void SerialConnection::close()
+{
+    qDebug() << "Closing serial port";
+    releasePort();
+    disconnectedSlot();
+}
+
+qint64 SerialConnection::writeNative(const QByteArray& data)
+{
+    if (!port || !port->isOpen())
+        return -1;
+    const qint64 written = port->write(data);
+    if (written < 0) {
+        setError("DataStream error");
+        return -1;
+    }
+    return written;
+}
+
+QByteArray SerialConnection::readAll()
+{
+    return port && port->isOpen() ? port->readAll() : QByteArray();
+}
+
+qint64 SerialConnection::bytesAvailable()
+{
+    return port && port->isOpen() ? port->bytesAvailable() : 0;
+}
+
+bool SerialConnection::waitForReadyRead(int msecs)
+{
+    return port ? port->waitForReadyRead(msecs) : false;
+}
+
+bool SerialConnection::waitForConnected(int)
+{
+    return true;
+}
+
+bool SerialConnection::sendBreak(int msecs)
+{
+    if (!port || !port->isOpen())
+        return false;
+    // Bytes written before the break go out before it, and the call returns
+    // only once the line is released, as a blocking break on the line does.
+    port->flush();
+    if (!port->setBreakEnabled(true))
+        return false;
+    QThread::msleep(static_cast<unsigned long>(qMax(0, msecs)));
+    return port->setBreakEnabled(false);
+}
+
+void SerialConnection::releasePort()
+{
+    if (!port)
+        return;
+    // Closing must not run our slots from a port that is going away.
+    port->disconnect(this);
+    delete port;
+    port = nullptr;
+}
