@@ -1,0 +1,25 @@
+#ifndef HELP_H
+#define HELP_H
+
+#include <QWidget>
+
+namespace Ui {
+class Help;
+}
+
+// A small browser window for one set of HTML documentation.
+class Help : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Help(QWidget* parent = nullptr);
+    ~Help() override;
+
+    void setSource(const QString& url);
+
+private:
+    Ui::Help* ui;
+};
+
+#endif

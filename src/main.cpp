@@ -1,0 +1,28 @@
+#include "DebugLog.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <cstring>
+
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && std::strncmp(argv[1], "-h", 2) == 0) {
+        qWarning("\t\t-l filename   - log filename");
+        return 0;
+    }
+    if (argc == 3 && std::strncmp(argv[1], "-l", 2) == 0)
+        DebugLog::open(QString::fromLatin1(argv[2]));
+
+    // Two trailing blanks: log readers look for this exact start line.
+    qDebug("==== Start log ====  ");
+
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.show();
+    QObject::connect(&app, SIGNAL(lastWindowClosed()), &app, SLOT(quit()));
+    app.setQuitOnLastWindowClosed(true);
+    window.init();
+    return app.exec();
+}

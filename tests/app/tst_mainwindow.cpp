@@ -1,0 +1,202 @@
+#include "Help.h"
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList result;
+    for (QAction* a : actions)
+        result << (a->isSeparator() ? QString("--") : a->text());
+    return result;
+}
+
+// Answers the next modal box with its text, so the test sees what a user would.
+QString textOfNextModalBox(const std::function<void()>& open)
+{
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            seen = box->text() + "|" + box->informativeText();
+            box->accept();
+        }
+    });
+    open();
+    return seen;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+
+    QMenu* menu(MainWindow& w, const char* name) { return w.findChild<QMenu*>(name); }
+    QMdiSubWindow* addWindow(MainWindow& w, const QString& title)
+    {
+        auto* label = new QLabel(title);
+        label->setWindowTitle(title);
+        QMdiSubWindow* sub = w.findChild<QMdiArea*>("mdiArea")->addSubWindow(label);
+        sub->show();
+        return sub;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
+
+    void frame()
+    {
+        MainWindow w;
+        QCOMPARE(w.objectName(), QString("mainWindow"));
+        QCOMPARE(w.windowTitle(), QString("T4R-OXA 1.2.3"));
+        QCOMPARE(texts(w.menuBar()->actions()), QStringList({ "&File", "&Service", "&Window", "&Help" }));
+        QCOMPARE(texts(menu(w, "menuFile")->actions()),
+                 QStringList({ "Create &new connection", "--", "Save Profile", "Manage profiles",
+                               "Load recent profile", "&Quit" }));
+        QCOMPARE(texts(menu(w, "menuAbout")->actions()),
+                 QStringList({ "T4R OXA Manual", "T4R USBL Modem Documentation", "Gaussweep Documentation",
+                               "About" }));
+
+        const QList<QPair<const char*, const char*>> shortcuts = {
+            { "actionExit", "Ctrl+Q" },
+            { "actionCreate_new_connection", "Ctrl+N" },
+            { "actionSave_profile", "Ctrl+S" },
+        };
+        for (const auto& s : shortcuts)
+            QCOMPARE(w.findChild<QAction*>(s.first)->shortcut(), QKeySequence(s.second));
+
+        for (const char* name : { "actionAttach", "actionDetach", "actionDefault" }) {
+            QAction* a = w.findChild<QAction*>(name);
+            QVERIFY2(a, name);
+            QVERIFY2(a->associatedWidgets().isEmpty(), name);
+        }
+        QVERIFY(!w.findChild<QAction*>("actionResetService")->isEnabled());
+    }
+
+    void windowMenuListsSortedTitlesAndFocuses()
+    {
+        MainWindow w;
+        w.show();
+        QMenu* windows = menu(w, "menuWindow");
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--" }));
+        QVERIFY(!windows->actions().first()->isEnabled());
+
+        addWindow(w, "Charlie");
+        QMdiSubWindow* alpha = addWindow(w, "Alpha");
+        addWindow(w, "Bravo");
+        w.updateWindowMenu();
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--", "Alpha", "Bravo", "Charlie" }));
+        QVERIFY(windows->actions().first()->isEnabled());
+        QTRY_VERIFY(w.findChild<QAction*>("actionResetService")->isEnabled());
+
+        alpha->showMinimized();
+        windows->actions().at(2)->trigger();
+        QVERIFY(!alpha->isMinimized());
+
+        windows->actions().first()->trigger();
+        QTRY_VERIFY(w.findChild<QMdiArea*>("mdiArea")->subWindowList().isEmpty());
+        w.updateWindowMenu();
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--" }));
+    }
+
+    void geometryComesBack()
+    {
+        const QPoint pos(123, 87);
+        const QSize size(701, 502);
+        {
+            MainWindow w;
+            w.move(pos);
+            w.resize(size);
+        }
+        MainWindow again;
+        QCOMPARE(again.pos(), pos);
+        QCOMPARE(again.size(), size);
+    }
+
+    void aboutShowsVersionAndBuild()
+    {
+        MainWindow w;
+        const QString text = textOfNextModalBox([&] { w.findChild<QAction*>("actionAbout")->trigger(); });
+        QVERIFY2(text.startsWith("T4R modem demonstration software\n\nVersion: 1.2.3\n\nBuild info: "), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("Build info: \\w{3} [ \\d]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d\\n\\(.+\\)\\|<b>")),
+                 qPrintable(text));
+    }
+
+    void manualOpensInItsOwnWindow()
+    {
+        MainWindow w;
+        w.findChild<QAction*>("actionT4R_OXA_Manual")->trigger();
+        w.findChild<QAction*>("actionT4R_OXA_Manual")->trigger();
+        QList<Help*> helps;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* h = qobject_cast<Help*>(top))
+                helps << h;
+        QCOMPARE(helps.size(), 2);
+        for (Help* h : helps) {
+            QCOMPARE(h->windowTitle(), QString("T4R-OXA Manual"));
+            const QUrl source = h->findChild<QTextBrowser*>("textBrowser")->source();
+            QCOMPARE(source, QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/manual-html/index.html")
+                                 .resolved(QUrl("#CHILD_LINKS")));
+            QVERIFY(source.toString().startsWith("file:///"));
+            QVERIFY(!h->findChild<QTextBrowser*>("textBrowser")->toPlainText().isEmpty());
+            delete h;
+        }
+    }
+
+    void helpNavigation()
+    {
+        QTemporaryDir docs;
+        QFile index(docs.filePath("index.html"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("<html><body><a href=\"next.html\">next</a></body></html>");
+        index.close();
+        QFile next(docs.filePath("next.html"));
+        QVERIFY(next.open(QIODevice::WriteOnly));
+        next.write("<html><body>second page</body></html>");
+        next.close();
+
+        Help help;
+        auto* back = help.findChild<QPushButton*>("pushButton_2");
+        auto* forward = help.findChild<QPushButton*>("pushButton");
+        auto* browser = help.findChild<QTextBrowser*>("textBrowser");
+        const QUrl start = QUrl::fromLocalFile(docs.filePath("index.html"));
+        help.setSource(start.toString());
+        QVERIFY(!back->isEnabled());
+        QVERIFY(!forward->isEnabled());
+
+        browser->setSource(QUrl::fromLocalFile(docs.filePath("next.html")));
+        QVERIFY(back->isEnabled());
+        QVERIFY(browser->toPlainText().contains("second page"));
+        back->click();
+        QCOMPARE(browser->source(), start);
+        QVERIFY(forward->isEnabled());
+        forward->click();
+        help.findChild<QPushButton*>("pushButton_3")->click();
+        QCOMPARE(browser->source(), start);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
