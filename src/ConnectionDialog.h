@@ -1,0 +1,57 @@
+#ifndef CONNECTIONDIALOG_H
+#define CONNECTIONDIALOG_H
+
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+
+class QCompleter;
+class QSettings;
+class SerialPortDiscoverer;
+
+namespace Ui {
+class ConnectionDialog;
+}
+
+// Asks which transport, address and service to open, and remembers the
+// user's choices in the settings group "history".
+class ConnectionDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ConnectionDialog(const QStringList& services, QSettings* settings, QWidget* parent);
+    ~ConnectionDialog() override;
+
+    QString selectedService() const;
+    QString interfaceName() const;
+    QString address();
+
+public slots:
+    void serviceSelected(const QString& name);
+
+private:
+    void readHistory();
+    void addServiceButtons(const QStringList& services);
+    void selectFrame(const QString& params);
+    static void selectText(class QComboBox* box, const QString& text);
+    QString parityLetter(const QString& text) const;
+    QString parityText(const QString& letter) const;
+    static void moveToEnd(QStringList& list, const QString& entry);
+
+    Ui::ConnectionDialog* ui;
+    QSettings* settings;
+    SerialPortDiscoverer* portDiscoverer;
+    QString m_selectedService;
+    QStringList tcpNames;
+    QStringList tcpPorts;
+    QCompleter* nameCompleter;
+    QCompleter* portCompleter;
+    QString serialName;
+    QString serialBaudRate;
+    QString serialFlowControl;
+    QString serialParams;
+    QHash<QString, QString> parityCodes;
+};
+
+#endif

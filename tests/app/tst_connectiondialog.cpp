@@ -1,0 +1,184 @@
+#include "ConnectionDialog.h"
+#include "ServiceButton.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The connection dialog against a settings store of its own per test.
+class ConnectionDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QScopedPointer<QSettings> settings;
+    const QStringList services = { "Modem configurator", "Other service" };
+
+    template <typename T>
+    static T* child(ConnectionDialog& d, const char* name) { return d.findChild<T*>(name); }
+    static QString combo(ConnectionDialog& d, const char* name) { return child<QComboBox>(d, name)->currentText(); }
+    QVariant history(const QString& key) { return settings->value("history/" + key); }
+
+    // Presses a service button once the dialog runs; returns exec()'s result.
+    bool pick(ConnectionDialog& d, const QString& service)
+    {
+        QTimer::singleShot(0, [&d, service] {
+            for (ServiceButton* b : d.findChildren<ServiceButton*>())
+                if (b->text() == service)
+                    b->click();
+        });
+        return d.exec();
+    }
+
+    void connectTcp(const QString& host, const QString& port)
+    {
+        ConnectionDialog d(services, settings.data(), nullptr);
+        child<QTabWidget>(d, "tabWidget")->setCurrentIndex(0);
+        child<QLineEdit>(d, "ipAddressText")->setText(host);
+        child<QLineEdit>(d, "ipPortText")->setText(port);
+        QVERIFY(pick(d, "Modem configurator"));
+        QCOMPARE(d.address(), host + ":" + port);
+    }
+
+private slots:
+    void init()
+    {
+        settings.reset(new QSettings(dir.filePath(QString("%1.ini").arg(QTest::currentTestFunction())),
+                                     QSettings::IniFormat));
+        settings->clear();
+    }
+
+    void firstStartDefaults()
+    {
+        ConnectionDialog d(services, settings.data(), nullptr);
+        QCOMPARE(d.windowTitle(), QString("New connection configuration"));
+        QCOMPARE(child<QTabWidget>(d, "tabWidget")->currentIndex(), 0);
+        QCOMPARE(child<QLineEdit>(d, "ipAddressText")->text(), QString("192.168.0.179"));
+        QCOMPARE(child<QLineEdit>(d, "ipPortText")->text(), QString("9200"));
+        QCOMPARE(combo(d, "baudRateComboBox"), QString("9600"));
+        QCOMPARE(combo(d, "flowControlComboBox"), QString("Off"));
+        QCOMPARE(combo(d, "dataBitsComboBox"), QString("8"));
+        QCOMPARE(combo(d, "parityComboBox"), QString("None"));
+        QCOMPARE(combo(d, "stopBitsComboBox"), QString("1"));
+        const QList<ServiceButton*> buttons = d.findChildren<ServiceButton*>();
+        QCOMPARE(buttons.size(), 2);
+        for (ServiceButton* b : buttons)
+            QVERIFY(!b->isDefault());
+        QCOMPARE(d.interfaceName(), QString("tcp"));
+    }
+
+    void tcpHistoryKeepsMostRecentLast()
+    {
+        connectTcp("10.0.0.1", "9200");
+        connectTcp("10.0.0.1", "9200");
+        connectTcp("10.0.0.2", "9201");
+        QCOMPARE(history("tcp/names").toStringList(), QStringList({ "10.0.0.1", "10.0.0.2" }));
+        QCOMPARE(history("tcp/ports").toStringList(), QStringList({ "9200", "9201" }));
+        {
+            ConnectionDialog d(services, settings.data(), nullptr);
+            QCOMPARE(child<QLineEdit>(d, "ipAddressText")->text(), QString("10.0.0.2"));
+            QCOMPARE(child<QLineEdit>(d, "ipPortText")->text(), QString("9201"));
+        }
+        connectTcp("10.0.0.1", "9200");
+        QCOMPARE(history("tcp/names").toStringList(), QStringList({ "10.0.0.2", "10.0.0.1" }));
+        QCOMPARE(history("last_service").toString(), QString("Modem configurator"));
+        QCOMPARE(history("last_tab").toInt(), 0);
+
+        ConnectionDialog d(services, settings.data(), nullptr);
+        for (ServiceButton* b : d.findChildren<ServiceButton*>())
+            QCOMPARE(b->isDefault(), b->text() == "Modem configurator");
+    }
+
+    void serialFrameFromHistory_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("shown"); // data bits, parity, stop bits
+        QTest::newRow("full") << "7,e,2" << QStringList({ "7", "Even", "2" });
+        QTest::newRow("two fields") << "7,e" << QStringList({ "8", "None", "1" });
+        QTest::newRow("unknown parity letter") << "6,m,2" << QStringList({ "6", "None", "2" });
+        QTest::newRow("odd") << "5,o,1" << QStringList({ "5", "Odd", "1" });
+    }
+    void serialFrameFromHistory()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, shown);
+        settings->setValue("history/serial/params", stored);
+        ConnectionDialog d(services, settings.data(), nullptr);
+        QCOMPARE(QStringList({ combo(d, "dataBitsComboBox"), combo(d, "parityComboBox"), combo(d, "stopBitsComboBox") }),
+                 shown);
+    }
+
+    // A dialog that does not end on a serial connection leaves every
+    // remembered serial setting as it was, the frame included.
+    void cancelAndTcpKeepSerialHistory_data()
+    {
+        QTest::addColumn<bool>("viaTcp");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("tcp") << true;
+    }
+    void cancelAndTcpKeepSerialHistory()
+    {
+        QFETCH(bool, viaTcp);
+        settings->setValue("history/serial/params", "7,e,2");
+        settings->setValue("history/serial/baudrate", "19200");
+        settings->setValue("history/serial/name", "/dev/ttyX9");
+        settings->setValue("history/last_service", "Modem configurator");
+        if (viaTcp) {
+            connectTcp("10.0.0.3", "1");
+        } else {
+            ConnectionDialog d(services, settings.data(), nullptr);
+            QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("cancelButton")->click(); });
+            QVERIFY(!d.exec());
+        }
+        QCOMPARE(history("serial/params").toString(), QString("7,e,2"));
+        QCOMPARE(history("serial/baudrate").toString(), QString("19200"));
+        QCOMPARE(history("serial/name").toString(), QString("/dev/ttyX9"));
+        QCOMPARE(history("last_service").toString(), viaTcp ? QString("Modem configurator") : QString());
+    }
+
+    void serialAddressAndInterface_data()
+    {
+        QTest::addColumn<bool>("rs485");
+        QTest::addColumn<QString>("interface");
+        QTest::newRow("RS232") << false << "serial";
+        QTest::newRow("RS485") << true << "serial_485";
+    }
+    void serialAddressAndInterface()
+    {
+        QFETCH(bool, rs485);
+        QFETCH(QString, interface);
+        settings->setValue("history/serial/name", "/dev/ttyNoSuchPort7");
+        ConnectionDialog d(services, settings.data(), nullptr);
+        child<QTabWidget>(d, "tabWidget")->setCurrentIndex(1);
+        auto* port = child<QComboBox>(d, "serialAddressComboBox");
+        if (port->findText("/dev/ttyNoSuchPort7") < 0)
+            QCOMPARE(port->currentText(), port->itemText(0));
+        port->setEditText("/dev/ttyNoSuchPort7");
+        child<QRadioButton>(d, rs485 ? "rs485RadioButton" : "rs232RadioButton")->setChecked(true);
+        child<QComboBox>(d, "baudRateComboBox")->setCurrentText("57600");
+        child<QComboBox>(d, "parityComboBox")->setCurrentText("Space");
+        child<QComboBox>(d, "stopBitsComboBox")->setCurrentText("2");
+        QVERIFY(pick(d, "Other service"));
+        QCOMPARE(d.selectedService(), QString("Other service"));
+        QCOMPARE(d.interfaceName(), interface);
+        QCOMPARE(d.address(), QString("/dev/ttyNoSuchPort7:b57600:8,s,2"));
+    }
+
+    void serviceButtonNamesItsService()
+    {
+        ServiceButton b("Modem configurator");
+        QSignalSpy spy(&b, SIGNAL(clicked(QString)));
+        b.click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QString("Modem configurator"));
+    }
+};
+
+QTEST_MAIN(ConnectionDialogTest)
+#include "tst_connectiondialog.moc"
