@@ -29,8 +29,11 @@ bool parseStopBits(const QString& text, QSerialPort::StopBits& stopBits)
 {
     if (text == "1")
         stopBits = QSerialPort::OneStop;
+#ifdef Q_OS_WIN
+    // Elsewhere the port would quietly send one stop bit instead.
     else if (text == "1.5")
         stopBits = QSerialPort::OneAndHalfStop;
+#endif
     else if (text == "2")
         stopBits = QSerialPort::TwoStop;
     else
