@@ -1,0 +1,24 @@
+#include "ConnectionFactory.h"
+#include "MockConnection.h"
+#include "SSHConnection.h"
+#include "Serial485Connection.h"
+#include "SerialConnection.h"
+#include "TcpConnection.h"
+#include "TcpListenConnection.h"
+
+AbstractConnection* ConnectionFactory::create(const QString& interfaceName, const QString& address)
+{
+    if (interfaceName == "tcp")
+        return new TcpConnection(address);
+    if (interfaceName == "tcpl")
+        return new TcpListenConnection(address);
+    if (interfaceName == "serial")
+        return new SerialConnection(address);
+    if (interfaceName == "serial_485")
+        return new Serial485Connection(address);
+    if (interfaceName == "mock")
+        return new MockConnection(address);
+    if (interfaceName == "ssh")
+        return new SSHConnection(address);
+    return nullptr;
+}
