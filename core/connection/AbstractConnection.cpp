@@ -119,10 +119,15 @@ void AbstractConnection::disconnectedSlot()
     }
     m_connected = false;
     emit disconnected();
+    setStatus("Disconnected from " + hostName());
+}
+
+QString AbstractConnection::hostName() const
+{
     QString host = m_address;
     host.replace(QRegExp(".*@"), QString());
     host.replace(QRegExp(":.*"), QString());
-    setStatus("Disconnected from " + host);
+    return host;
 }
 
 void AbstractConnection::setError(const QString& text)

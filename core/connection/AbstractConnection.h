@@ -60,6 +60,9 @@ protected slots:
 protected:
     void setError(const QString& text);
     void setStatus(const QString& text);
+    // The host named when the link goes down: the address without anything up
+    // to the last "@" and from the first ":" on.
+    virtual QString hostName() const;
     // The write of the socket transports: a write on a socket that is not
     // connected is reported but still attempted; accepted bytes are flushed.
     qint64 writeToSocket(QAbstractSocket& socket, const QByteArray& data);

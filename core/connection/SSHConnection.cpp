@@ -1,0 +1,315 @@
+#include "SSHConnection.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QRegExp>
+
+#include <libssh/libssh.h>
+
+#include <cstdio>
+
+namespace {
+constexpr int ChannelPollMs = 100;
+constexpr int ReadChunk = 1024;
+// Long enough for a key exchange over a slow link, short enough that a dead
+// host gives the window back soon.
+constexpr long ConnectTimeoutSeconds = 10;
+constexpr char EndOfTransmission = 4;
+
+void toStandardError(const char* text)
+{
+    std::fputs(text, stderr);
+}
+
+ssh_session newSession()
+{
+    ssh_session session = ssh_new();
+    // The library finds its folder (known hosts, client configuration) through
+    // the password database; following HOME instead keeps it where the rest of
+    // the program looks for the user's files and lets a test run in its own.
+    const QByteArray sshDir = QFile::encodeName(QDir::homePath() + "/.ssh");
+    ssh_options_set(session, SSH_OPTIONS_SSH_DIR, sshDir.constData());
+    return session;
+}
+}
+
+SSHConnection::SSHConnection(const QString& address)
+    : AbstractConnection(address)
+    , session(newSession())
+    , channel(nullptr)
+    , connectTimeoutSeconds(ConnectTimeoutSeconds)
+{
+    m_interfaceName = "ssh";
+    channelTimer.setInterval(ChannelPollMs);
+    connect(&channelTimer, SIGNAL(timeout()), this, SLOT(poll()));
+}
+
+SSHConnection::~SSHConnection()
+{
+    qDebug() << "SSHConnection destructor";
+    releaseChannel();
+    ssh_disconnect(session);
+    ssh_free(session);
+}
+
+bool SSHConnection::open()
+{
+    const QStringList fields = addressFields();
+    bool portValid = false;
+    const int port = fields.size() == 4 ? fields.at(3).toInt(&portValid, 10) : 0;
+    // A port the library refuses would leave its default in place and connect
+    // to a port nobody asked for.
+    if (!portValid || port < 1 || port > 65535) {
+        setError("Wrong address");
+        return false;
+    }
+    const QByteArray user = fields.at(0).toLatin1();
+    const QByteArray password = fields.at(1).toLatin1();
+    const QByteArray host = fields.at(2).toLatin1();
+
+    ssh_options_set(session, SSH_OPTIONS_USER, user.constData());
+    ssh_options_set(session, SSH_OPTIONS_HOST, host.constData());
+    ssh_options_set(session, SSH_OPTIONS_PORT, &port);
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &connectTimeoutSeconds);
+
+    if (ssh_connect(session) != SSH_OK) {
+        qDebug() << "Error connecting to localhost: " << ssh_get_error(session);
+        return failOpen();
+    }
+    qDebug() << "Connected!";
+    if (!verifyHost())
+        return failOpen();
+    qDebug() << "Verified!";
+    if (ssh_userauth_password(session, nullptr, password.constData()) != SSH_AUTH_SUCCESS) {
+        qDebug() << "Authentication failed";
+        qDebug() << "user=" << user;
+        return failOpen();
+    }
+    qDebug() << "Authenticated!";
+    emit connected();
+    channelTimer.start();
+    return true;
+}
+
+// user, password, host, port, whatever mix of "@" and ":" separates them.
+QStringList SSHConnection::addressFields() const
+{
+    return m_address.split(QRegExp("[@:]"));
+}
+
+// The generic reduction of the address would name another field for some of
+// the accepted separator mixes, the password among them.
+QString SSHConnection::hostName() const
+{
+    const QStringList fields = addressFields();
+    return fields.size() == 4 ? fields.at(2) : AbstractConnection::hostName();
+}
+
+bool SSHConnection::failOpen()
+{
+    // Does not keep a half-opened login waiting on the server.
+    renewSession();
+    emit connectionFailed();
+    return false;
+}
+
+// A session that has been disconnected cannot log in again (the library's
+// connect then runs into its time-out), so each link starts on a fresh one.
+void SSHConnection::renewSession()
+{
+    ssh_disconnect(session);
+    ssh_free(session);
+    session = newSession();
+}
+
+// Unknown hosts are trusted on first use and remembered; a key that differs
+// from the remembered one is refused. Nobody is asked.
+bool SSHConnection::verifyHost()
+{
+    ssh_known_hosts_e state = ssh_session_is_known_server(session);
+    // The library reports a missing file as an unknown host.
+    if (state == SSH_KNOWN_HOSTS_UNKNOWN && !knownHostsFileExists())
+        state = SSH_KNOWN_HOSTS_NOT_FOUND;
+    if (state == SSH_KNOWN_HOSTS_ERROR) {
+        toStandardError(ssh_get_error(session));
+        return false;
+    }
+    ssh_key key = nullptr;
+    unsigned char* hash = nullptr;
+    size_t hashLength = 0;
+    const bool hashed = ssh_get_server_publickey(session, &key) == SSH_OK
+        && ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) == 0;
+    ssh_key_free(key);
+    if (!hashed)
+        return false;
+
+    bool accepted = false;
+    switch (state) {
+    case SSH_KNOWN_HOSTS_OK:
+        accepted = true;
+        break;
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+        toStandardError("Could not find known host file. If you accept the host key here,\n");
+        toStandardError("the file will be automatically created.\n");
+        [[fallthrough]];
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+        qDebug() << "The server is unknown, writing key on disk";
+        ssh_session_update_known_hosts(session);
+        accepted = true;
+        break;
+    case SSH_KNOWN_HOSTS_CHANGED: {
+        toStandardError("Host key for server changed : server's one is now :\n");
+        char* fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
+        std::fprintf(stderr, "Public key hash: %s\n", fingerprint);
+        ssh_string_free_char(fingerprint);
+        toStandardError("For security reason, connection will be stopped\n");
+        break;
+    }
+    case SSH_KNOWN_HOSTS_OTHER:
+        toStandardError("The host key for this server was not found but an other type of key exists.\n");
+        toStandardError("An attacker might change the default server key to confuse your client"
+                        "into thinking the key does not exist\n"
+                        "We advise you to rerun the client with -d or -r for more safety.\n");
+        break;
+    case SSH_KNOWN_HOSTS_ERROR:
+        break;
+    }
+    ssh_clean_pubkey_hash(&hash);
+    return accepted;
+}
+
+bool SSHConnection::knownHostsFileExists() const
+{
+    char* path = nullptr;
+    if (ssh_options_get(session, SSH_OPTIONS_KNOWNHOSTS, &path) != SSH_OK)
+        return false;
+    const bool exists = QFile::exists(QFile::decodeName(path));
+    ssh_string_free_char(path);
+    return exists;
+}
+
+void SSHConnection::close()
+{
+    qDebug() << "Closing ssh";
+    channelTimer.stop();
+    releaseChannel();
+    renewSession();
+    disconnectedSlot();
+}
+
+qint64 SSHConnection::writeNative(const QByteArray& data)
+{
+    return channel ? feedCommand(data) : startCommand(data);
+}
+
+qint64 SSHConnection::startCommand(const QByteArray& commandLine)
+{
+    qDebug() << "Creating a new channel";
+    channel = ssh_channel_new(session);
+    if (!channel)
+        return -1;
+    if (ssh_channel_open_session(channel) != SSH_OK) {
+        qDebug() << "Error while opening ssh channel";
+        return -1;
+    }
+    // constData() ends the command line at the first zero byte.
+    if (ssh_channel_request_exec(channel, commandLine.constData()) != SSH_OK) {
+        qDebug() << "Error while executing a command";
+        return -1;
+    }
+    emit bytesWritten(commandLine.size());
+    return commandLine.size();
+}
+
+qint64 SSHConnection::feedCommand(const QByteArray& data)
+{
+    qDebug() << "Using an existing channel";
+    pendingWrite = data;
+    const bool endOfInput = pendingWrite.endsWith(EndOfTransmission);
+    if (endOfInput)
+        pendingWrite.chop(1);
+    const int written = ssh_channel_write(channel, pendingWrite.constData(),
+                                          static_cast<uint32_t>(pendingWrite.size()));
+    if (written > 0)
+        emit bytesWritten(written);
+    if (endOfInput)
+        ssh_channel_send_eof(channel);
+    return written;
+}
+
+QByteArray SSHConnection::readAll()
+{
+    QByteArray data;
+    data.swap(receiveBuffer);
+    return data;
+}
+
+qint64 SSHConnection::bytesAvailable()
+{
+    return receiveBuffer.size();
+}
+
+bool SSHConnection::waitForReadyRead(int)
+{
+    return false;
+}
+
+bool SSHConnection::waitForConnected(int)
+{
+    return false;
+}
+
+void SSHConnection::poll()
+{
+    if (!channel)
+        return;
+    qDebug() << "poll";
+    if (ssh_channel_is_eof(channel)) {
+        qDebug() << "EOF!";
+        ssh_channel_send_eof(channel);
+        releaseChannel();
+        emit eof();
+        return;
+    }
+    char out[ReadChunk];
+    char err[ReadChunk];
+    QByteArray errGathered;
+    int outCount = 0;
+    int errCount = 0;
+    for (;;) {
+        outCount = readNonBlocking(out, false);
+        errCount = readNonBlocking(err, true);
+        if (outCount <= 0 && errCount <= 0)
+            break;
+        if (outCount > 0)
+            receiveBuffer.append(out, outCount);
+        if (errCount > 0) {
+            receiveBuffer.append(err, errCount);
+            errGathered.append(err, errCount);
+        }
+        qDebug() << "STDERR=" << errGathered.left(8).toHex() << " (" << errGathered.size() << ")";
+    }
+    if (outCount != 0 || errCount != 0)
+        qDebug() << "ERROR";
+    else
+        emit readyRead();
+}
+
+int SSHConnection::readNonBlocking(char* buffer, bool standardError)
+{
+    const int count = ssh_channel_read_nonblocking(channel, buffer, ReadChunk, standardError ? 1 : 0);
+    // Once the output has ended the library says so instead of reading
+    // nothing; that is no read error, and the end is taken up at the next tick.
+    return count == SSH_EOF ? 0 : count;
+}
+
+void SSHConnection::releaseChannel()
+{
+    if (!channel)
+        return;
+    if (ssh_channel_is_open(channel))
+        ssh_channel_close(channel);
+    ssh_channel_free(channel);
+    channel = nullptr;
+}

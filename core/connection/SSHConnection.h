@@ -1,0 +1,70 @@
+#ifndef SSHCONNECTION_H
+#define SSHCONNECTION_H
+
+#include "AbstractConnection.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTimer>
+
+// The SSH library stays a private dependency of the core: its handle types are
+// only named here, never defined.
+struct ssh_session_struct;
+struct ssh_channel_struct;
+
+// Runs commands on a remote host, address "user:password@host:port". The first
+// write after the link comes up (or after the previous command ended) is the
+// remote command line; later writes feed its standard input, a trailing byte 4
+// closes it. Standard output, then standard error, come back as received data.
+class SSHConnection : public AbstractConnection
+{
+    Q_OBJECT
+    friend class ConnectionTestAccess;
+
+public:
+    explicit SSHConnection(const QString& address);
+    ~SSHConnection() override;
+
+public slots:
+    bool open() override;
+    void close() override;
+    qint64 writeNative(const QByteArray& data) override;
+    QByteArray readAll() override;
+    qint64 bytesAvailable() override;
+    bool waitForReadyRead(int msecs) override;
+    bool waitForConnected(int msecs) override;
+
+signals:
+    // Redeclared so that listeners connecting by signature bind to this class.
+    void bytesWritten(qint64 bytes);
+    void connectionFailed();
+
+private slots:
+    // The channel reader; distinct from the base class's inactivity check.
+    void poll();
+
+protected:
+    QString hostName() const override;
+
+private:
+    QStringList addressFields() const;
+    bool failOpen();
+    void renewSession();
+    bool verifyHost();
+    bool knownHostsFileExists() const;
+    qint64 startCommand(const QByteArray& commandLine);
+    qint64 feedCommand(const QByteArray& data);
+    int readNonBlocking(char* buffer, bool standardError);
+    void releaseChannel();
+
+    ssh_session_struct* session;
+    ssh_channel_struct* channel;
+    QByteArray pendingWrite;
+    QByteArray receiveBuffer;
+    QTimer channelTimer;
+    // Bounds each blocking step of open(), so a dead host cannot freeze the
+    // event loop for the system's TCP time-out.
+    long connectTimeoutSeconds;
+};
+
+#endif
