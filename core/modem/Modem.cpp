@@ -1,0 +1,588 @@
+#include "Modem.h"
+
+#include "AbstractConnection.h"
+#include "ModemProtocol.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+constexpr int StatusIntervalMs = 1000;
+constexpr int EscapeGuardMs = 1000;
+constexpr int EscapeAnswerTimeoutMs = 2000;
+constexpr int BreakMs = 200;
+
+// How many leading bytes of `received` agree with `expected`.
+int matchingPrefix(const QByteArray& received, const QByteArray& expected)
+{
+    const int length = qMin(received.size(), expected.size());
+    return std::mismatch(received.constBegin(), received.constBegin() + length, expected.constBegin()).first
+        - received.constBegin();
+}
+} // namespace
+
+Modem::Modem(AbstractConnection* connection)
+    : QObject(nullptr)
+    , pendingRemoteAddress(-1)
+    , m_connection(connection)
+    , processor(nullptr)
+    , mode(ProbingMode)
+    , freeSpace(0)
+    , streamNumber(0)
+    , remoteAddress(0)
+{
+    statusTimer.setInterval(StatusIntervalMs);
+    switchTimer.setInterval(EscapeAnswerTimeoutMs);
+    // One failure per escape: a repeating timer would report the same failed
+    // switch every two seconds.
+    switchTimer.setSingleShot(true);
+
+    if (m_connection) {
+        connect(m_connection, SIGNAL(connected()), this, SLOT(connectedSlot()));
+        connect(m_connection, SIGNAL(connectionFailed()), this, SIGNAL(connectionFailed()));
+        connect(m_connection, SIGNAL(activated()), this, SLOT(activatedSlot()));
+    }
+    connect(this, SIGNAL(internalBytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
+    if (m_connection)
+        connect(m_connection, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
+
+    relay(SIGNAL(localAddressAvailable(int)));
+    connect(&processor, SIGNAL(bytesSentAvailable(int)), this, SLOT(bytesSentAvailableSlot(int)));
+    connect(&processor, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this,
+            SLOT(bufferFreeSpaceAvailableSlot(QList<int>)));
+    relay(SIGNAL(instantMessageAvailable(QString)));
+    relay(SIGNAL(instantMessageSentStatus(bool)));
+    relay(SIGNAL(acousticLinkStatusAvailable(QString)));
+    relay(SIGNAL(rmsAvailable(QString, QString)));
+    relay(SIGNAL(integrityLevelAvailable(QString, QString)));
+    relay(SIGNAL(logAvailable(QStringList)));
+    relay(SIGNAL(usblAvailable(int, int, double, double, double)));
+    relay(SIGNAL(bufferSizeAvailable(QList<int>)));
+    relay(SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
+    relay(SIGNAL(l2rBitrateAvailable(QString, QString, QString, QString)));
+    relay(SIGNAL(r2lBitrateAvailable(QString, QString, QString, QString)));
+    relay(SIGNAL(propagationTimeAvailable(int)));
+    relay(SIGNAL(remoteAddressAvailable(int)));
+    connect(&processor, SIGNAL(remoteAddressAvailable(int)), this, SLOT(remoteAddressAvailableSlot(int)));
+    relay(SIGNAL(remoteAddressSettingFailed()));
+    connect(&processor, SIGNAL(remoteAddressSettingFailed()), this, SLOT(remoteAddressSettingFailedSlot()));
+    relay(SIGNAL(remoteAddressSettingSucceed()));
+    connect(&processor, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceedSlot()));
+    connect(&processor, SIGNAL(streamNumberAvailable(int)), this, SLOT(streamNumberAvailableSlot(int)));
+    connect(&processor, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
+    relay(SIGNAL(soundSpeedAvailable(int)));
+
+    if (m_connection) {
+        connect(m_connection, SIGNAL(status(QString)), this, SIGNAL(status(QString)));
+        connect(m_connection, SIGNAL(error(QString)), this, SIGNAL(error(QString)));
+    }
+    connect(&statusTimer, SIGNAL(timeout()), this, SLOT(connectionStatusTimerSlot()));
+    connect(&switchTimer, SIGNAL(timeout()), this, SLOT(switchToCommandModeFailedSlot()));
+    init();
+}
+
+Modem::~Modem()
+{
+    close();
+    delete m_connection;
+}
+
+void Modem::relay(const char* signal)
+{
+    connect(&processor, signal, this, signal);
+}
+
+bool Modem::open()
+{
+    qDebug() << Q_FUNC_INFO;
+    if (!m_connection)
+        return false;
+    // The service retries a failed open without closing in between; each
+    // slot must still run once per event.
+    connect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()), Qt::UniqueConnection);
+    connect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()), Qt::UniqueConnection);
+    return m_connection->open();
+}
+
+void Modem::close()
+{
+    qDebug() << Q_FUNC_INFO;
+    if (m_connection) {
+        disconnect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
+        disconnect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()));
+        m_connection->close();
+    }
+    init();
+}
+
+void Modem::init()
+{
+    qDebug() << Q_FUNC_INFO;
+    mode = ProbingMode;
+    freeSpace = 0;
+    remoteAddress = 0;
+    pendingRemoteAddress = -1;
+    resetBuffers();
+}
+
+void Modem::resetBuffers()
+{
+    writeQueue.clear();
+    sentData.clear();
+    sentDataDestuffer.clear();
+    commandText.clear();
+    receiveBuffer.clear();
+    transmitStuffer.clear();
+    processor.reset();
+}
+
+AbstractConnection* Modem::connection() const
+{
+    return m_connection;
+}
+
+bool Modem::sendBreak()
+{
+    return m_connection && m_connection->sendBreak(BreakMs);
+}
+
+QByteArray Modem::readAll()
+{
+    return receiveBuffer.takeBytes();
+}
+
+void Modem::dropData()
+{
+    if (m_connection && m_connection->isConnected())
+        sendBackEscSeq(ModemProtocol::DropDataCommand, QString());
+}
+
+// --- Mode switching ---
+
+void Modem::activatedSlot()
+{
+    emit connected();
+}
+
+void Modem::connectedSlot()
+{
+    qDebug() << Q_FUNC_INFO;
+    mode = ProbingMode;
+    qDebug() << "Sending first backEscSeq";
+    sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
+    statusTimer.start();
+}
+
+void Modem::deactivatedSlot()
+{
+    qDebug() << Q_FUNC_INFO;
+    if (mode == CommandMode)
+        return;
+    mode = ProbingMode;
+    emit disconnected();
+}
+
+void Modem::disconnectedSlot()
+{
+    qDebug() << Q_FUNC_INFO;
+    mode = ProbingMode;
+    statusTimer.stop();
+    init();
+}
+
+void Modem::readyReadSlot()
+{
+    qDebug() << "Received new data";
+    QByteArray data = m_connection->readAll();
+    if (data.isEmpty())
+        return;
+    if (processor.process(data) && mode == ProbingMode) {
+        qDebug() << "We are in Data Modem. Setup";
+        for (const ModemProtocol::BackEscSeqCommand& setup : ModemProtocol::SetupSequence)
+            sendBackEscSeq(setup.command, setup.parameter);
+        mode = DataMode;
+        emit switchedToDataMode();
+    }
+    receiveBuffer.append(data);
+    if (receiveBuffer.isEmpty())
+        return;
+    qDebug() << "modemBuffer=" << receiveBuffer.bytes().toHex();
+    switch (mode) {
+    case DataMode:
+        emit readyRead();
+        break;
+    case CommandMode:
+        takeCommandText();
+        splitCommandAnswers();
+        break;
+    case SwitchingMode:
+        checkEscapeAnswer();
+        break;
+    default:
+        checkProbeAnswer();
+        break;
+    }
+}
+
+// A modem already in command mode answers the first back escape sequence
+// with an error line; anything else means data is flowing.
+void Modem::checkProbeAnswer()
+{
+    qDebug() << "Probably we are already in Command Mode";
+    const QByteArray answer(ModemProtocol::WrongFormatAnswer);
+    const int matched = matchingPrefix(receiveBuffer.bytes(), answer);
+    if (matched == answer.size()) {
+        qDebug() << "RECEIVED ERROR at " << matched;
+        receiveBuffer.removeFirst(matched);
+        mode = CommandMode;
+        switchToDataMode();
+    } else if (matched < receiveBuffer.bytes().size()) {
+        qDebug() << "RECEIVED DATA at " << matched;
+        mode = DataMode;
+        emit switchedToDataMode();
+        emit readyRead();
+    } else {
+        qDebug() << "RECEIVING ERROR...";
+    }
+}
+
+void Modem::checkEscapeAnswer()
+{
+    const QByteArray answer(ModemProtocol::OkAnswer);
+    const int matched = matchingPrefix(receiveBuffer.bytes(), answer);
+    if (matched == answer.size()) {
+        qDebug() << "Received OK after switching to Command Mode";
+        receiveBuffer.removeFirst(matched);
+        // What came after the "OK" line is the modem's command-mode text.
+        if (!receiveBuffer.isEmpty())
+            takeCommandText();
+        mode = CommandMode;
+        switchTimer.stop();
+        emit switchedToCommandMode();
+        splitCommandAnswers();
+    } else if (matched < receiveBuffer.bytes().size()) {
+        qDebug() << "Received unexpected answer after switching to Command Mode";
+        init();
+    } else {
+        qDebug() << "Receiving OK...";
+    }
+}
+
+bool Modem::switchToCommandMode()
+{
+    if (mode != DataMode) {
+        qDebug() << "Can't switch to Command Mode. Current mode is not Data Mode";
+        emit switchToCommandModeFailed();
+        return false;
+    }
+    m_connection->setPollEnabled(false);
+    mode = SwitchingMode;
+    QTimer::singleShot(EscapeGuardMs, this, SLOT(switchToCommandModeSlot()));
+    qDebug() << "Wait 1 sec";
+    return true;
+}
+
+void Modem::switchToCommandModeSlot()
+{
+    qDebug() << Q_FUNC_INFO;
+    // A connection that takes nothing ends the attempt; the answer timeout
+    // then reports the failed switch.
+    QByteArray rest(ModemProtocol::Escape);
+    while (!rest.isEmpty()) {
+        const qint64 written = m_connection->write(rest);
+        if (written <= 0)
+            break;
+        rest.remove(0, int(written));
+    }
+    switchTimer.start();
+}
+
+void Modem::switchToCommandModeFailedSlot()
+{
+    if (mode == CommandMode)
+        return;
+    qWarning() << "Switch to command mode failed";
+    mode = DataMode;
+    m_connection->setPollEnabled(true);
+    emit switchToCommandModeFailed();
+}
+
+bool Modem::switchToDataMode()
+{
+    if (mode != CommandMode)
+        return false;
+    sendCommand(ModemProtocol::DataModeCommand);
+    m_connection->setPollEnabled(true);
+    return true;
+}
+
+// --- Command and status channel ---
+
+bool Modem::sendCommand(const QString& command)
+{
+    if (mode != CommandMode)
+        return false;
+    const QByteArray line = ModemProtocol::commandLine(command);
+    qDebug() << "Sending command=" << QString::fromLatin1(line);
+    return accountLineWrite(writeLineRecord(WriteRecord::CommandRecord, line));
+}
+
+void Modem::takeCommandText()
+{
+    const QByteArray bytes = receiveBuffer.takeBytes();
+    commandText += QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), bytes.size())));
+    qDebug() << "command=" << commandText;
+}
+
+void Modem::splitCommandAnswers()
+{
+    for (;;) {
+        int separatorLength = 2;
+        int end = commandText.indexOf(ModemProtocol::CommandLineEnd);
+        if (end < 0) {
+            separatorLength = 1;
+            end = commandText.indexOf(ModemProtocol::BareLineEnd);
+        }
+        if (end < 0)
+            return;
+        const QString answer = commandText.left(end);
+        commandText.remove(0, end + separatorLength);
+        qDebug() << "answer=" << answer;
+        emit commandAnswerAvailable(answer);
+    }
+}
+
+qint64 Modem::writeLineRecord(WriteRecord::Kind kind, const QByteArray& line)
+{
+    writeQueue.append(WriteRecord { kind, line, 0 });
+    return m_connection ? m_connection->writeLine(QString::fromLatin1(line)) : -1;
+}
+
+bool Modem::accountLineWrite(qint64 result)
+{
+    if (result < 0) {
+        close();
+        init();
+        return false;
+    }
+    emit internalBytesWritten(result);
+    return true;
+}
+
+void Modem::bytesWrittenSlot(qint64 bytes)
+{
+    qDebug() << "Last written=" << bytes;
+    if (bytes < 0) {
+        qDebug() << "Error occuried while writing";
+        close();
+        init();
+        return;
+    }
+    while (!writeQueue.isEmpty() && accountRecord(bytes)) {
+    }
+}
+
+bool Modem::accountRecord(qint64& bytes)
+{
+    qDebug() << "Selecting a chunk";
+    WriteRecord& record = writeQueue.first();
+    if (record.kind == WriteRecord::DataRecord) {
+        qDebug() << "Data chunk";
+        if (record.bytes.size() > bytes) {
+            qDebug() << "Shrinking data chunk";
+            record.bytes.truncate(int(bytes));
+            qDebug() << "Is now=" << record.bytes.toHex();
+        }
+        // Out of the queue before anyone hears of it: a listener may write again.
+        const QByteArray done = writeQueue.takeFirst().bytes;
+        qDebug() << "Written to modem=" << done.size();
+        sentData.append(done);
+        bytes -= done.size();
+        emit bytesBuffered(done.size());
+        return true;
+    }
+    // The line end counts: a write that took the line but not its end must
+    // still send the end.
+    const qint64 remaining = record.bytes.size() + 1 - record.written;
+    if (remaining > bytes) {
+        if (bytes == 0) {
+            // Rewriting into a connection that takes nothing would never end.
+            qDebug() << "Line not written, dropped" << record.bytes;
+            writeQueue.removeFirst();
+            return false;
+        }
+        record.written += bytes;
+        const QByteArray rest = record.bytes.mid(int(record.written));
+        emit internalBytesWritten(m_connection->writeLine(QString::fromLatin1(rest)));
+        return false;
+    }
+    const WriteRecord done = writeQueue.takeFirst();
+    bytes -= remaining;
+    lineRecordDone(done);
+    return true;
+}
+
+void Modem::lineRecordDone(const WriteRecord& record)
+{
+    if (record.kind == WriteRecord::BackEscSeqRecord) {
+        const QString text = ModemProtocol::backEscSeqCommandOf(record.bytes);
+        qDebug() << "Sent backEscSeq=" << text;
+        emit backEscSeqSent(text);
+    } else if (record.kind == WriteRecord::InstantMessageRecord) {
+        const QString text = ModemProtocol::instantMessageTextOf(record.bytes);
+        qDebug() << "Sent IM=" << text;
+        emit instantMessageSent(text);
+    } else {
+        const QString text = ModemProtocol::commandOf(record.bytes);
+        qDebug() << "Sent command=" << text;
+        if (text == ModemProtocol::DataModeCommand) {
+            mode = DataMode;
+            emit switchedToDataMode();
+        } else {
+            emit commandSent(text);
+        }
+    }
+}
+
+void Modem::connectionStatusTimerSlot()
+{
+    if (m_connection->isConnected() && mode != ProbingMode) {
+        qDebug() << "Requesting status";
+        for (const ModemProtocol::BackEscSeqCommand& request : ModemProtocol::StatusPollSequence)
+            sendBackEscSeq(request.command, request.parameter);
+    } else {
+        sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
+    }
+}
+
+void Modem::remoteAddressAvailableSlot(int address)
+{
+    remoteAddress = address;
+}
+
+void Modem::remoteAddressSettingFailedSlot()
+{
+    pendingRemoteAddress = -1;
+}
+
+void Modem::remoteAddressSettingSucceedSlot()
+{
+    if (pendingRemoteAddress < 0) {
+        qDebug() << "Postpone Address -1!";
+        return;
+    }
+    remoteAddress = pendingRemoteAddress;
+    pendingRemoteAddress = -1;
+}
+
+// --- Data path ---
+
+qint64 Modem::write(const QByteArray& data)
+{
+    if (mode != DataMode)
+        return -1;
+    // A negative report is no room either.
+    if (freeSpace <= 0) {
+        emit bytesWritten(0);
+        return 0;
+    }
+    qDebug() << "Send data";
+    QByteArray payload = data;
+    if (freeSpace < payload.size()) {
+        qDebug() << "Not enough space, removing payload";
+        payload.truncate(freeSpace);
+    }
+    transmitStuffer.clearBytes();
+    PlusStuffer stuffed = transmitStuffer;
+    stuffed.append(payload);
+    qDebug() << "Going to send=" << stuffed.bytes().toHex();
+    if (stuffed.bytes().size() > freeSpace) {
+        // The longest beginning whose stuffing fits, found in one pass.
+        qDebug() << "Removing extra overhead";
+        payload.truncate(stuffed.fitTo(freeSpace));
+    }
+    transmitStuffer = stuffed;
+    const QByteArray bytes = transmitStuffer.bytes();
+    qDebug() << "Actually sent=" << bytes.toHex();
+
+    writeQueue.append(WriteRecord { WriteRecord::DataRecord, bytes, 0 });
+    const qint64 written = m_connection->write(bytes);
+    if (written < 0) {
+        close();
+        init();
+        return written;
+    }
+    freeSpace -= int(written);
+    if (written == bytes.size()) {
+        emit internalBytesWritten(written);
+        return payload.size();
+    }
+    // Only part went out: the stream goes on right after that part, and the
+    // caller learns how many of its bytes it carried. The accounting counts
+    // the stuffed bytes, like the modem does.
+    const int taken = transmitStuffer.keepFirst(int(written));
+    emit internalBytesWritten(written);
+    return taken;
+}
+
+void Modem::bufferFreeSpaceAvailableSlot(QList<int> freeSpaces)
+{
+    if (streamNumber < 0 || streamNumber >= freeSpaces.size()) {
+        qDebug() << "Unknown stream number";
+        return;
+    }
+    qDebug() << "availableFreeSpace=" << freeSpaces.at(streamNumber);
+    freeSpace = freeSpaces.at(streamNumber);
+}
+
+void Modem::streamNumberAvailableSlot(int number)
+{
+    streamNumber = number;
+}
+
+void Modem::bytesSentAvailableSlot(int bytes)
+{
+    if (sentData.isEmpty())
+        return;
+    qDebug() << "byteSentAvailable=" << bytes;
+    sentDataDestuffer.append(sentData.left(bytes));
+    sentData.remove(0, bytes);
+    const int userBytes = sentDataDestuffer.bytes().size();
+    sentDataDestuffer.clearBytes();
+    emit bytesWritten(userBytes);
+}
+
+void Modem::bytesDroppedSlot(int bytes)
+{
+    freeSpace += bytes;
+    resetBuffers();
+    emit bytesDropped(bytes);
+}
+
+// --- Instant messages and back escape sequences ---
+
+bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
+{
+    if (mode == SwitchingMode || mode == CommandMode) {
+        qDebug() << "Can't send back escape sequence in this mode";
+        return false;
+    }
+    const QByteArray line = ModemProtocol::backEscSeq(command, parameter);
+    const QString text = QString::fromLatin1(line);
+    qDebug() << "Sending backEscSeq=" << text;
+    qDebug() << "writeLine=" << text;
+    return accountLineWrite(writeLineRecord(WriteRecord::BackEscSeqRecord, line));
+}
+
+bool Modem::sendInstantMessage(const QString& message)
+{
+    if (mode != DataMode)
+        return false;
+    const QByteArray line = ModemProtocol::instantMessage(message, remoteAddress);
+    qDebug() << "Sending Instant Message=" << QString::fromLatin1(line);
+    const qint64 result = writeLineRecord(WriteRecord::InstantMessageRecord, line);
+    if (result < 0)
+        qDebug() << "Warning! wcount = " << result;
+    return accountLineWrite(result);
+}

@@ -1,0 +1,148 @@
+#ifndef MODEM_H
+#define MODEM_H
+
+#include "BackEscSeqProcessor.h"
+#include "PlusDestuffer.h"
+#include "PlusStuffer.h"
+#include "WriteRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class AbstractConnection;
+
+// The driver of one acoustic modem on one connection: finds out and switches
+// its mode, carries user data stuffed in data mode, sends commands, back
+// escape sequences and instant messages, polls the modem's status and turns
+// its answers into signals.
+class Modem : public QObject
+{
+    Q_OBJECT
+    friend class ModemTestAccess;
+
+public:
+    enum Mode {
+        ProbingMode = 0,
+        DataMode = 1,
+        SwitchingMode = 2,
+        CommandMode = 3,
+    };
+
+    explicit Modem(AbstractConnection* connection);
+    ~Modem() override;
+
+    bool open();
+    void close();
+    void resetBuffers();
+    bool switchToCommandMode();
+    bool switchToDataMode();
+    AbstractConnection* connection() const;
+    bool sendBreak();
+    QByteArray readAll();
+    void dropData();
+
+    // Set by the service right after it asked for a new remote address with
+    // "!AR"; adopted when the modem confirms it. -1 for none.
+    int pendingRemoteAddress;
+
+signals:
+    void acousticLinkStatusAvailable(QString);
+    void backEscSeqSent(QString);
+    void bufferFreeSpaceAvailable(QList<int>);
+    void bufferSizeAvailable(QList<int>);
+    void commandAnswerAvailable(QString);
+    void commandSent(QString);
+    void instantMessageAvailable(QString);
+    void instantMessageSent(QString);
+    void instantMessageSentStatus(bool);
+    void integrityLevelAvailable(QString, QString);
+    void l2rBitrateAvailable(QString, QString, QString, QString);
+    void localAddressAvailable(int);
+    void logAvailable(QStringList);
+    void propagationTimeAvailable(int);
+    void r2lBitrateAvailable(QString, QString, QString, QString);
+    void readyRead();
+    void rmsAvailable(QString, QString);
+    void switchedToCommandMode();
+    void switchToCommandModeFailed();
+    void switchedToDataMode();
+    void usblAvailable(int, int, double, double, double);
+    void remoteAddressAvailable(int);
+    void remoteAddressSettingFailed();
+    void remoteAddressSettingSucceed();
+    void bytesDropped(int);
+    void soundSpeedAvailable(int);
+    void status(QString);
+    void error(QString);
+    void internalBytesWritten(qint64);
+    void bytesWritten(qint64);
+    void bytesBuffered(qint64);
+    void connected();
+    void connectionFailed();
+    void disconnected();
+
+private slots:
+    void bytesDroppedSlot(int bytes);
+
+protected slots:
+    virtual void activatedSlot();
+    virtual void bytesWrittenSlot(qint64 bytes);
+    virtual void connectedSlot();
+    virtual void deactivatedSlot();
+    virtual void disconnectedSlot();
+    virtual void readyReadSlot();
+    void bufferFreeSpaceAvailableSlot(QList<int> freeSpaces);
+    void bytesSentAvailableSlot(int bytes);
+    void connectionStatusTimerSlot();
+    void streamNumberAvailableSlot(int number);
+    void switchToCommandModeSlot();
+    void switchToCommandModeFailedSlot();
+    void remoteAddressAvailableSlot(int address);
+    void remoteAddressSettingFailedSlot();
+    void remoteAddressSettingSucceedSlot();
+
+public:
+    virtual void init();
+    virtual bool sendBackEscSeq(const QString& command, const QString& parameter);
+    virtual bool sendInstantMessage(const QString& message);
+    virtual qint64 write(const QByteArray& data);
+    virtual bool sendCommand(const QString& command);
+
+private:
+    void relay(const char* signal);
+    // Queues the record of a line and writes the line with its line end.
+    qint64 writeLineRecord(WriteRecord::Kind kind, const QByteArray& line);
+    // After a line write: a failure resets the driver, anything else is accounted.
+    bool accountLineWrite(qint64 result);
+    // Accounts `bytes` against the first record; returns false once the
+    // accounting has to wait for a rewrite or gave up.
+    bool accountRecord(qint64& bytes);
+    void lineRecordDone(const WriteRecord& record);
+    void checkProbeAnswer();
+    void checkEscapeAnswer();
+    void takeCommandText();
+    void splitCommandAnswers();
+
+    AbstractConnection* m_connection;
+    BackEscSeqProcessor processor;
+    int mode;
+    QTimer statusTimer;
+    QTimer switchTimer;
+    QList<WriteRecord> writeQueue;
+    QByteArray sentData;
+    // Destuffs sentData as one stream, so a pair cut between two "?ZE" reports
+    // is counted once.
+    PlusDestuffer sentDataDestuffer;
+    QString commandText;
+    PlusDestuffer receiveBuffer;
+    PlusStuffer transmitStuffer;
+    int freeSpace;
+    int streamNumber;
+    int remoteAddress;
+};
+
+#endif

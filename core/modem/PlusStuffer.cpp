@@ -1,0 +1,111 @@
+#include "PlusStuffer.h"
+
+#include "ModemProtocol.h"
+
+#include <cstring>
+
+using ModemProtocol::Plus;
+using ModemProtocol::Stuffing;
+
+void PlusStuffer::append(const QByteArray& chunk)
+{
+    // An empty chunk must not forget an unpaired "+" at the end of the stream.
+    if (chunk.isEmpty())
+        return;
+    const char* const data = chunk.constData();
+    const int size = chunk.size();
+    m_bytes.reserve(m_bytes.size() + size + size / 2 + 2);
+
+    int from = 0;
+    if (m_state.owesStuffing)
+        m_bytes.append(Stuffing);
+    else if (m_state.endsWithPlus && data[0] == Plus) {
+        m_bytes.append(Plus).append(Stuffing);
+        from = 1;
+    }
+    // Copy the spans between pairs in one go; random data rarely holds one.
+    int search = from;
+    while (search < size - 1) {
+        const void* hit = std::memchr(data + search, Plus, size - 1 - search);
+        if (!hit)
+            break;
+        const int plus = static_cast<const char*>(hit) - data;
+        if (data[plus + 1] != Plus) {
+            search = plus + 2;
+            continue;
+        }
+        m_bytes.append(data + from, plus + 2 - from).append(Stuffing);
+        from = search = plus + 2;
+    }
+    m_bytes.append(data + from, size - from);
+    m_state.owesStuffing = false;
+    m_state.endsWithPlus = m_bytes.endsWith(Plus);
+}
+
+const QByteArray& PlusStuffer::bytes() const
+{
+    return m_bytes;
+}
+
+bool PlusStuffer::endsWithPlus() const
+{
+    return m_state.endsWithPlus;
+}
+
+int PlusStuffer::fitTo(int maxBytes)
+{
+    int count = qBound(0, maxBytes, m_bytes.size());
+    Cut cut = cutAfter(count);
+    if (cut.state.owesStuffing && count > 0) {
+        // The pair's "-" does not fit: its second "+" waits as well.
+        --count;
+        --cut.userBytes;
+        cut.state = StreamState { true, false };
+    }
+    keep(count, cut);
+    return cut.userBytes;
+}
+
+int PlusStuffer::keepFirst(int count)
+{
+    count = qBound(0, count, m_bytes.size());
+    const Cut cut = cutAfter(count);
+    keep(count, cut);
+    return cut.userBytes;
+}
+
+void PlusStuffer::clearBytes()
+{
+    m_bytes.resize(0);
+    m_startState = m_state;
+}
+
+void PlusStuffer::clear()
+{
+    m_bytes.clear();
+    m_state = StreamState();
+    m_startState = StreamState();
+}
+
+PlusStuffer::Cut PlusStuffer::cutAfter(int count) const
+{
+    Cut cut { m_startState, 0 };
+    const char* const data = m_bytes.constData();
+    for (int i = 0; i < count; ++i) {
+        if (cut.state.owesStuffing) {
+            cut.state.owesStuffing = false;
+            continue;
+        }
+        ++cut.userBytes;
+        const bool pairs = data[i] == Plus && cut.state.endsWithPlus;
+        cut.state.endsWithPlus = data[i] == Plus && !pairs;
+        cut.state.owesStuffing = pairs;
+    }
+    return cut;
+}
+
+void PlusStuffer::keep(int count, const Cut& cut)
+{
+    m_bytes.truncate(count);
+    m_state = cut.state;
+}
