@@ -1,0 +1,455 @@
+#include "MessageLog.h"
+#include "Modem.h"
+#include "ModemProtocol.h"
+#include "ModemTestAccess.h"
+#include "SignalRecorder.h"
+#include "TcpConnection.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <functional>
+
+using ModemProtocol::answerLine;
+
+// The driver against a scripted modem on the far end of a real loopback
+// TCP connection; the test plays the modem byte by byte.
+class ModemTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTcpServer server;
+    Modem* modem = nullptr;
+    QTcpSocket* peer = nullptr;
+    SignalRecorder* recorder = nullptr;
+    MessageLog* log = nullptr;
+    QByteArray fromModem;
+
+    static bool waitFor(const std::function<bool()>& done, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    // The modem's next bytes are exactly `expected`.
+    bool expectFromModem(const QByteArray& expected)
+    {
+        waitFor([&] {
+            fromModem += peer->readAll();
+            return fromModem.size() >= expected.size();
+        });
+        if (!fromModem.startsWith(expected)) {
+            qWarning() << "modem sent" << fromModem << "expected" << expected;
+            return false;
+        }
+        fromModem.remove(0, expected.size());
+        return true;
+    }
+
+    // Nothing more arrives from the modem for a while.
+    bool modemSilent(int ms = 100)
+    {
+        QTest::qWait(ms);
+        fromModem += peer->readAll();
+        return fromModem.isEmpty();
+    }
+
+    // The modem gets `bytes` and has handled them when this returns.
+    bool toModem(const QByteArray& bytes)
+    {
+        const int before = log->count("Received new data");
+        peer->write(bytes);
+        peer->flush();
+        return waitFor([&] { return log->count("Received new data") > before && !peer->bytesToWrite(); });
+    }
+
+    static QByteArray lines(const QList<QByteArray>& commands)
+    {
+        QByteArray all;
+        for (const QByteArray& c : commands)
+            all += c + '\n';
+        return all;
+    }
+
+    static QByteArray setupSequence()
+    {
+        return lines({ "+++ATZ2", "+++AT?AR", "+++AT?ZL", "+++AT?S", "+++AT?ZS", "+++AT?ZE0", "+++AT?CA" });
+    }
+
+    bool toDataMode()
+    {
+        if (!toModem(answerLine("?AL", "1")) || !expectFromModem(setupSequence()))
+            return false;
+        recorder->events.clear();
+        return ModemTestAccess::mode(*modem) == Modem::DataMode;
+    }
+
+    // The escape without its guard second; the guard itself is tested once.
+    bool toCommandMode()
+    {
+        if (!toDataMode())
+            return false;
+        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(*modem);
+        if (!expectFromModem("+++") || !toModem("OK\r\n"))
+            return false;
+        recorder->events.clear();
+        return ModemTestAccess::mode(*modem) == Modem::CommandMode;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<int>>();
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+    }
+
+    // Link-up: the driver probes with "?AL" at once.
+    void init()
+    {
+        log = new MessageLog;
+        fromModem.clear();
+        modem = new Modem(new TcpConnection(QString("127.0.0.1:%1").arg(server.serverPort())));
+        recorder = new SignalRecorder(modem, { "internalBytesWritten", "status" });
+        QVERIFY(modem->open());
+        QVERIFY(server.waitForNewConnection(2000));
+        peer = server.nextPendingConnection();
+        QVERIFY(peer);
+        QVERIFY(expectFromModem("+++AT?AL\n"));
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
+        QVERIFY(ModemTestAccess::statusTimerActive(*modem));
+        recorder->events.clear();
+    }
+
+    void cleanup()
+    {
+        delete recorder;
+        delete modem;
+        delete peer;
+        delete log;
+        modem = nullptr;
+        peer = nullptr;
+    }
+
+    // An answer line while probing: the seven setup sequences in order, one
+    // switchedToDataMode(), and the user data around the line delivered.
+    void probingIntoDataMode()
+    {
+        QVERIFY(toModem("hel" + answerLine("?AL", "5") + "lo"));
+        QVERIFY(expectFromModem(setupSequence()));
+        QCOMPARE(recorder->only({ "localAddressAvailable", "switchedToDataMode", "readyRead" }),
+                 QStringList({ "localAddressAvailable(5)", "switchedToDataMode()", "readyRead()" }));
+        QCOMPARE(recorder->only({ "backEscSeqSent" }),
+                 QStringList({ "backEscSeqSent(Z2)", "backEscSeqSent(?AR)",
+                               "backEscSeqSent(?ZL)", "backEscSeqSent(?S)", "backEscSeqSent(?ZS)",
+                               "backEscSeqSent(?ZE0)", "backEscSeqSent(?CA)" }));
+        QCOMPARE(modem->readAll(), QByteArray("hello"));
+        QVERIFY(log->all().contains("We are in Data Modem. Setup"));
+
+        // Later answer lines do not set up again.
+        QVERIFY(toModem(answerLine("?AL", "5")));
+        QVERIFY(modemSilent());
+    }
+
+    // A modem already in command mode answers the probe with an error line,
+    // also when it comes in pieces: ATO, data mode, no setup.
+    void probingIntoCommandMode_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::newRow("whole") << QList<QByteArray> { "ERROR WRONG FORMAT\r\n" };
+        QTest::newRow("split") << QList<QByteArray> { "ERROR WR", "ONG FORMAT\r\n" };
+        QTest::newRow("bytewise") << QList<QByteArray> { "E", "R", "ROR WRONG FORMAT\r", "\n" };
+    }
+    void probingIntoCommandMode()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        for (const QByteArray& chunk : chunks)
+            QVERIFY(toModem(chunk));
+        QCOMPARE(log->count("RECEIVING ERROR..."), chunks.size() - 1);
+        QVERIFY(log->all().contains("RECEIVED ERROR at  20"));
+        QVERIFY(expectFromModem("ATO\n"));
+        QVERIFY(modemSilent());
+        QCOMPARE(recorder->only({ "switchedToDataMode", "commandSent", "readyRead" }),
+                 QStringList { "switchedToDataMode()" });
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::DataMode));
+    }
+
+    // Anything but the error line while probing is user data.
+    void probingSeesUserData()
+    {
+        QVERIFY(toModem("ERX"));
+        QVERIFY(log->all().contains("RECEIVED DATA at  2"));
+        QCOMPARE(recorder->events, QStringList({ "connected()", "switchedToDataMode()", "readyRead()" }));
+        QCOMPARE(modem->readAll(), QByteArray("ERX"));
+        QVERIFY(modemSilent());
+    }
+
+    // "+++" goes out only after the guard second and without a line end;
+    // "OK" byte by byte reaches command mode on the last byte.
+    void escapeAfterGuardAndOkByteByByte()
+    {
+        QVERIFY(toDataMode());
+        QElapsedTimer sinceRequest;
+        sinceRequest.start();
+        QVERIFY(modem->switchToCommandMode());
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::SwitchingMode));
+        QVERIFY(modemSilent(800));
+        QVERIFY(expectFromModem("+++"));
+        QVERIFY(sinceRequest.elapsed() >= 1000);
+        QVERIFY(ModemTestAccess::switchTimerActive(*modem));
+
+        for (const char* byte : { "O", "K", "\r" }) {
+            QVERIFY(toModem(byte));
+            QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::SwitchingMode));
+        }
+        QCOMPARE(log->count("Receiving OK..."), 3);
+        QVERIFY(toModem("\n"));
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::CommandMode));
+        QCOMPARE(recorder->events, QStringList { "switchedToCommandMode()" });
+        QVERIFY(!ModemTestAccess::switchTimerActive(*modem));
+        QVERIFY(modemSilent());
+    }
+
+    // What follows the "OK" line in the same chunk is command-mode text, not
+    // thrown away.
+    void bytesAfterOkAreCommandAnswers()
+    {
+        QVERIFY(toDataMode());
+        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(*modem);
+        QVERIFY(expectFromModem("+++"));
+        QVERIFY(toModem("OK\r\nREADY\r\nPART"));
+        QCOMPARE(recorder->events, QStringList({ "switchedToCommandMode()", "commandAnswerAvailable(READY)" }));
+        QCOMPARE(ModemTestAccess::commandText(*modem), QString("PART"));
+    }
+
+    void unexpectedAnswerAfterEscapeReinitialises()
+    {
+        QVERIFY(toDataMode());
+        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(*modem);
+        QVERIFY(expectFromModem("+++"));
+        QVERIFY(toModem("OX"));
+        QVERIFY(log->all().contains("Received unexpected answer after switching to Command Mode"));
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
+    }
+
+    // No "OK" within two seconds: one failure, data mode again, and the
+    // timer does not report the same escape again.
+    void escapeTimeoutFailsOnce()
+    {
+        QVERIFY(toDataMode());
+        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(*modem);
+        QVERIFY(expectFromModem("+++"));
+        QVERIFY(ModemTestAccess::switchTimerSingleShot(*modem));
+        QElapsedTimer sinceEscape;
+        sinceEscape.start();
+        const QStringList failure { "switchToCommandModeFailed()" };
+        QVERIFY(waitFor([&] { return recorder->only({ "switchToCommandModeFailed" }) == failure; }, 3000));
+        QVERIFY(sinceEscape.elapsed() >= 1900);
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::DataMode));
+        QVERIFY(!ModemTestAccess::switchTimerActive(*modem));
+        QVERIFY(log->all().contains("Switch to command mode failed"));
+    }
+
+    // A second request while switching fails at once.
+    void switchRefusedOutsideDataMode()
+    {
+        QVERIFY(!modem->switchToCommandMode());
+        QCOMPARE(recorder->events, QStringList { "switchToCommandModeFailed()" });
+        QVERIFY(toDataMode());
+        QVERIFY(modem->switchToCommandMode());
+        QVERIFY(!modem->switchToCommandMode());
+        QCOMPARE(recorder->events, QStringList { "switchToCommandModeFailed()" });
+        QVERIFY(log->all().contains("Can't switch to Command Mode. Current mode is not Data Mode"));
+        QVERIFY(!modem->switchToDataMode());
+    }
+
+    // Commands only in command mode; "O" brings back data mode once written.
+    void commandsAndDataModeAgain()
+    {
+        QVERIFY(!modem->sendCommand("&V"));
+        QVERIFY(toCommandMode());
+        QVERIFY(!modem->sendBackEscSeq("?S", ""));
+        QVERIFY(!modem->sendInstantMessage("x"));
+        QCOMPARE(modem->write("x"), qint64(-1));
+        QVERIFY(modemSilent());
+
+        QVERIFY(modem->sendCommand("&V"));
+        QVERIFY(expectFromModem("AT&V\n"));
+        QCOMPARE(recorder->events, QStringList { "commandSent(&V)" });
+        QVERIFY(log->all().contains("Sending command= \"AT&V\""));
+
+        recorder->events.clear();
+        QVERIFY(modem->switchToDataMode());
+        QVERIFY(expectFromModem("ATO\n"));
+        QCOMPARE(recorder->events, QStringList { "switchedToDataMode()" });
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::DataMode));
+    }
+
+    // Answers are cut at carriage return plus line feed first, at a bare line
+    // feed only when no such pair follows.
+    void commandAnswerLines_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("line and rest") << QByteArray("OK\r\nERR") << QStringList { "OK" } << "ERR";
+        QTest::newRow("crlf first") << QByteArray("A\nB\r\n") << QStringList { "A\nB" } << "";
+        QTest::newRow("bare line feeds") << QByteArray("X\nY\n") << QStringList({ "X", "Y" }) << "";
+        QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QStringList({ "", "" }) << "";
+    }
+    void commandAnswerLines()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, rest);
+        QVERIFY(toCommandMode());
+        QVERIFY(toModem(text));
+        QStringList expected;
+        for (const QString& a : answers)
+            expected << "commandAnswerAvailable(" + a + ")";
+        QCOMPARE(recorder->events, expected);
+        QCOMPARE(ModemTestAccess::commandText(*modem), rest);
+    }
+
+    // The first poll comes a second after link-up; while probing it repeats
+    // "?AL", once the mode is known it asks for the status.
+    void statusPoll()
+    {
+        QElapsedTimer sinceLinkUp;
+        sinceLinkUp.start();
+        QVERIFY(expectFromModem("+++AT?AL\n"));
+        QVERIFY(sinceLinkUp.elapsed() >= 800);
+        QVERIFY(toDataMode());
+        ModemTestAccess::statusTick(*modem);
+        QVERIFY(expectFromModem("+++AT?S\n+++AT?ZE\n+++AT?X*\n"));
+        QVERIFY(log->all().contains("Requesting status"));
+
+        ModemTestAccess::setMode(*modem, Modem::CommandMode);
+        ModemTestAccess::statusTick(*modem);
+        QVERIFY(modemSilent());
+    }
+
+    // The message goes to the current remote address; the whole message is
+    // reported as sent, commas and all.
+    void instantMessages_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << "hello" << QByteArray("+++AT*SENDIM,5,7,ack,hello\n");
+        QTest::newRow("commas") << "a,b" << QByteArray("+++AT*SENDIM,3,7,ack,a,b\n");
+        QTest::newRow("empty") << "" << QByteArray("+++AT*SENDIM,0,7,ack,\n");
+    }
+    void instantMessages()
+    {
+        QFETCH(QString, message);
+        QFETCH(QByteArray, line);
+        QVERIFY(!modem->sendInstantMessage(message));
+        QVERIFY(toDataMode());
+        QVERIFY(toModem(answerLine("?AR", "7")));
+        recorder->events.clear();
+        QVERIFY(modem->sendInstantMessage(message));
+        QVERIFY(expectFromModem(line));
+        QCOMPARE(recorder->events, QStringList { "instantMessageSent(" + message + ")" });
+    }
+
+    void instantMessageReportsAndArrivals()
+    {
+        QVERIFY(toDataMode());
+        QVERIFY(toModem("a" + answerLine("*SENDIM", "OK") + answerLine("", "RECVIM,3,1,2,ack,1,-2,3,4,5.5,hi")
+                        + "b" + answerLine("*SENDIM", "NO")));
+        QCOMPARE(recorder->events, QStringList({ "instantMessageSentStatus(true)", "instantMessageAvailable(hi)",
+                                                 "instantMessageSentStatus(false)", "readyRead()" }));
+        QCOMPARE(modem->readAll(), QByteArray("ab"));
+    }
+
+    // Every decoded value reaches the driver's listeners unchanged.
+    void relayedValues()
+    {
+        QVERIFY(toDataMode());
+        QVERIFY(toModem(answerLine("?S", "A B 1 2") + answerLine("?ZL", "9 8") + answerLine("?X", "c RMS=1 LEVEL=2")
+                        + answerLine("?X", "log") + answerLine("?UPX", "1,2,3,4,5") + answerLine("?T", "6")
+                        + answerLine("?CA", "1500") + answerLine("?AL", "3") + answerLine("?AR", "4")
+                        + answerLine("!AR", "NO") + answerLine("", "DROPCNT,0")
+                        + answerLine("?X", "c RMS=1 L2RBITRATE=1,2,3 R2LBITRATE=4,5,6")));
+        QCOMPARE(recorder->events,
+                 QStringList({ "acousticLinkStatusAvailable(A B)", "bufferFreeSpaceAvailable(1 2)",
+                               "bufferSizeAvailable(9 8)", "rmsAvailable(c,1)", "integrityLevelAvailable(c,2)",
+                               "logAvailable(log)", "usblAvailable(1,2,3,4,5)", "propagationTimeAvailable(6)",
+                               "soundSpeedAvailable(1500)", "localAddressAvailable(3)",
+                               "remoteAddressAvailable(4)", "remoteAddressSettingFailed()", "bytesDropped(0)",
+                               "rmsAvailable(c,1)", "l2rBitrateAvailable(c,1,2,3)",
+                               "r2lBitrateAvailable(c,4,5,6)" }));
+    }
+
+    // "!AR" confirmed: listeners hear of it before the driver adopts the
+    // pending address; without one nothing changes.
+    void remoteAddresses()
+    {
+        QVERIFY(toDataMode());
+        QVERIFY(toModem(answerLine("", "RADDR,12")));
+        QCOMPARE(ModemTestAccess::remoteAddress(*modem), 12);
+
+        int seenBySignal = -1;
+        connect(modem, &Modem::remoteAddressSettingSucceed,
+                [&] { seenBySignal = ModemTestAccess::remoteAddress(*modem); });
+        modem->pendingRemoteAddress = 9;
+        QVERIFY(toModem(answerLine("!AR", "OK")));
+        QCOMPARE(seenBySignal, 12);
+        QCOMPARE(ModemTestAccess::remoteAddress(*modem), 9);
+        QCOMPARE(modem->pendingRemoteAddress, -1);
+
+        QVERIFY(toModem(answerLine("!AR", "OK")));
+        QVERIFY(log->all().contains("Postpone Address -1!"));
+        QCOMPARE(ModemTestAccess::remoteAddress(*modem), 9);
+
+        modem->pendingRemoteAddress = 5;
+        QVERIFY(toModem(answerLine("!AR", "FAIL")));
+        QCOMPARE(modem->pendingRemoteAddress, -1);
+        QCOMPARE(ModemTestAccess::remoteAddress(*modem), 9);
+
+        modem->init();
+        QCOMPARE(ModemTestAccess::remoteAddress(*modem), 0);
+    }
+
+    // Quiet link: probing again unless in command mode. Link down: probing,
+    // no more polling.
+    void linkQuietAndDown()
+    {
+        QVERIFY(toDataMode());
+        ModemTestAccess::deactivate(*modem);
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
+        QCOMPARE(recorder->events, QStringList { "disconnected()" });
+
+        ModemTestAccess::setMode(*modem, Modem::CommandMode);
+        ModemTestAccess::deactivate(*modem);
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::CommandMode));
+        QCOMPARE(recorder->events.size(), 1);
+
+        peer->disconnectFromHost();
+        QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
+        QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
+    }
+
+    void dropDataSendsZ2()
+    {
+        QVERIFY(toDataMode());
+        modem->dropData();
+        QVERIFY(expectFromModem("+++ATZ2\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ModemTest)
+#include "tst_modem.moc"
