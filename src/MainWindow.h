@@ -2,9 +2,15 @@
 #define MAINWINDOW_H
 
 #include <QMainWindow>
+#include <QSet>
+#include <QStringList>
 
+class AbstractService;
+class AbstractServiceWidget;
 class QMdiSubWindow;
 class QSettings;
+class QSignalMapper;
+class ServiceWidget;
 
 namespace Ui {
 class MainWindow;
@@ -15,6 +21,7 @@ class MainWindow;
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
+    friend class ServicesTest;
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -23,25 +30,63 @@ public:
     void init();
     void showError();
 
+    QMdiSubWindow* createService(AbstractService* prototype, const QString& interfaceName, const QString& address);
+    QList<AbstractService*> loadedServices() const;
+    QList<QObject*> loadServices();
+    QStringList serviceNames();
+    AbstractService* findService(const QString& name);
+
+signals:
+    void serviceWidgetDestroyed(QObject* widget);
+    void subServiceWidgetDestroyed(QObject* widget);
+    void usblTrackingSubServiceWidgetDestroyed(QObject* widget);
+
 public slots:
+    void createConnection();
     void focusWindow(QAction* action);
+    void manageService(QAction* action);
+    void manageService(AbstractService* service, const QString& command);
+    void serviceWidgetDestroyedSlot(QObject* widget);
     void showAbout();
     void showGaussweepDocumentation();
     void showManual();
     void showModemDocumentation();
+    void subServiceWidgetDestroyedSlot(QObject* widget);
     void subWindowActivatedSlot(QMdiSubWindow* window);
+    void toggleTrackingSlot(ServiceWidget* widget);
+    void toggleUSBLTrackingSlot(ServiceWidget* widget);
     void updateWindowMenu();
+    void updateServiceMenu();
+    void usblTrackingSubServiceWidgetDestroyedSlot(QObject* widget);
     void closeAllSubWindows();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct SubServiceKind;
+    static const SubServiceKind channelTracking;
+    static const SubServiceKind usblTracking;
+
     void showDocumentation(const QString& title, const QString& startPage);
+    QMdiSubWindow* addSubWindow(AbstractServiceWidget* widget);
+    QList<ServiceWidget*> mainServiceWidgets() const;
+    void toggleSubService(ServiceWidget* widget, const SubServiceKind& kind);
+    void subServiceWidgetDestroyed(QObject* widget, const SubServiceKind& kind);
+    void updateMenus();
 
     Ui::MainWindow* ui;
     QSettings* settings;
     QString lastError;
+    QSignalMapper* serviceMapper;
+    QSignalMapper* subServiceMapper;
+    QSignalMapper* usblMapper;
+    QStringList serviceCommands;
+    QList<QObject*> services;
+    QStringList names;
+    // Service widgets that are alive: a sub-service window that closes after
+    // its main service must not touch the main service's widget.
+    QSet<QObject*> liveServiceWidgets;
 };
 
 #endif

@@ -1,0 +1,301 @@
+#include "AbstractService.h"
+#include "AbstractConnection.h"
+#include "Modem.h"
+
+#include <QDebug>
+
+namespace {
+constexpr int RestartDelayMs = 1000;
+}
+
+AbstractService::AbstractService(QWidget* parent)
+    : QWidget(parent, Qt::WindowFlags())
+    , modem(nullptr)
+    , trackingService(nullptr)
+    , usblTrackingService(nullptr)
+    , subService(false)
+    , m_parentService(nullptr)
+{
+    qDebug() << "AbstractService constructor";
+    restartTimer.setSingleShot(true);
+    restartTimer.setInterval(RestartDelayMs);
+    connect(&restartTimer, SIGNAL(timeout()), this, SLOT(retrySlot()));
+}
+
+AbstractService::~AbstractService()
+{
+    qDebug() << "AbstractService destructor1";
+    delete modem;
+    modem = nullptr;
+    qDebug() << "AbstractService destructor2";
+}
+
+void AbstractService::setModem(Modem* m)
+{
+    modem = m;
+    connect(modem, SIGNAL(bytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
+    connect(modem, SIGNAL(bytesBuffered(qint64)), this, SLOT(bytesBufferedSlot(qint64)));
+    connect(modem, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
+    connect(modem, SIGNAL(status(QString)), this, SIGNAL(status(QString)));
+    connect(modem, SIGNAL(error(QString)), this, SIGNAL(error(QString)));
+    connect(modem, SIGNAL(connected()), this, SLOT(connectedSlot()));
+    connect(modem, SIGNAL(connectionFailed()), this, SLOT(connectionFailedSlot()));
+    connect(modem, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
+    connect(modem, SIGNAL(switchedToDataMode()), this, SLOT(switchedToDataModeSlot()));
+    connect(modem, SIGNAL(switchedToCommandMode()), this, SLOT(switchedToCommandModeSlot()));
+    connect(modem, SIGNAL(switchToCommandModeFailed()), this, SLOT(switchToCommandModeFailedSlot()));
+    connect(modem, SIGNAL(commandAnswerAvailable(QString)), this, SLOT(commandAnswerAvailableSlot(QString)));
+    connect(modem, SIGNAL(acousticLinkStatusAvailable(QString)), this, SIGNAL(acousticLinkStatusAvailable(QString)));
+    connect(modem, SIGNAL(instantMessageAvailable(QString)), this, SLOT(instantMessageAvailableSlot(QString)));
+    connect(modem, SIGNAL(instantMessageSentStatus(bool)), this, SLOT(instantMessageSentStatusSlot(bool)));
+    connect(modem, SIGNAL(localAddressAvailable(int)), this, SIGNAL(localAddressAvailable(int)));
+    connect(modem, SIGNAL(remoteAddressAvailable(int)), this, SIGNAL(remoteAddressAvailable(int)));
+    connect(modem, SIGNAL(remoteAddressSettingSucceed()), this, SIGNAL(remoteAddressSettingSucceed()));
+    connect(modem, SIGNAL(remoteAddressSettingFailed()), this, SIGNAL(remoteAddressSettingFailed()));
+    connect(modem, SIGNAL(bytesDropped(int)), this, SIGNAL(bytesDropped(int)));
+    connect(modem, SIGNAL(soundSpeedAvailable(int)), this, SIGNAL(soundSpeedAvailable(int)));
+}
+
+qint64 AbstractService::write(const QByteArray& data)
+{
+    return modem ? modem->write(data) : -1;
+}
+
+bool AbstractService::sendBackEscSeq(const QString& command)
+{
+    return modem && modem->sendBackEscSeq(command, QString());
+}
+
+bool AbstractService::sendInstantMessage(const QString& message)
+{
+    return modem && modem->sendInstantMessage(message);
+}
+
+bool AbstractService::sendCommand(const QString& command)
+{
+    return modem && modem->sendCommand(command);
+}
+
+bool AbstractService::switchToDataMode()
+{
+    if (!modem) {
+        qDebug() << "Can't switch to Data Mode. Modem is not set";
+        return false;
+    }
+    return modem->switchToDataMode();
+}
+
+bool AbstractService::switchToCommandMode()
+{
+    if (!modem) {
+        qDebug() << "Can't switch to Command Mode. Modem is not set";
+        return false;
+    }
+    return modem->switchToCommandMode();
+}
+
+QByteArray AbstractService::readAll()
+{
+    return modem ? modem->readAll() : QByteArray();
+}
+
+void AbstractService::restartModem()
+{
+    sendBackEscSeq("Z");
+}
+
+void AbstractService::dropDataAndTerminateConnection()
+{
+    sendBackEscSeq("Z1");
+}
+
+void AbstractService::dropData()
+{
+    sendBackEscSeq("Z2");
+}
+
+void AbstractService::dropInstantMessage()
+{
+    sendBackEscSeq("Z3");
+}
+
+void AbstractService::dropAllAndTerminateConnection()
+{
+    sendBackEscSeq("Z4");
+}
+
+void AbstractService::closeAcousticConnection()
+{
+    sendBackEscSeq("H1");
+}
+
+void AbstractService::setRemoteAddress(int address)
+{
+    if (!modem)
+        return;
+    modem->sendBackEscSeq("!AR" + QString::number(address), QString());
+    modem->pendingRemoteAddress = address;
+}
+
+void AbstractService::requestRemoteAddress()
+{
+    sendBackEscSeq("?AR");
+}
+
+void AbstractService::setTrackingService(AbstractService* sub)
+{
+    if (!sub)
+        return;
+    trackingService = sub;
+    if (modem) {
+        connect(modem, SIGNAL(rmsAvailable(QString, QString)), sub, SLOT(rmsAvailable(QString, QString)));
+        connect(modem, SIGNAL(integrityLevelAvailable(QString, QString)), sub,
+                SLOT(integrityLevelAvailable(QString, QString)));
+        connect(modem, SIGNAL(logAvailable(QStringList)), sub, SLOT(logAvailable(QStringList)));
+        connect(modem, SIGNAL(propagationTimeAvailable(int)), sub, SLOT(propagationTimeAvailable(int)));
+        connect(modem, SIGNAL(soundSpeedAvailable(int)), sub, SLOT(soundSpeedAvailable(int)));
+    }
+    sub->setParentService(this);
+}
+
+void AbstractService::setUSBLTrackingService(AbstractService* sub)
+{
+    if (!sub)
+        return;
+    usblTrackingService = sub;
+    if (modem)
+        connect(modem, SIGNAL(usblAvailable(int, int, double, double, double)), sub,
+                SLOT(usblAvailableSlot(int, int, double, double, double)));
+    sub->setParentService(this);
+}
+
+bool AbstractService::hasTrackingService() const
+{
+    return trackingService != nullptr;
+}
+
+bool AbstractService::hasUSBLTrackingService() const
+{
+    return usblTrackingService != nullptr;
+}
+
+void AbstractService::setParentService(AbstractService* service)
+{
+    m_parentService = service;
+}
+
+AbstractService* AbstractService::parentService() const
+{
+    return m_parentService;
+}
+
+void AbstractService::bytesWrittenSlot(qint64)
+{
+    qDebug() << "This service has no bytesWrittenSlot implementation";
+}
+
+void AbstractService::bytesBufferedSlot(qint64)
+{
+    qDebug() << "This service has no bytesBufferedSlot implementation";
+}
+
+void AbstractService::readyReadSlot()
+{
+    qDebug() << "This service has no readReadSlot implementation";
+    readAll();
+}
+
+void AbstractService::switchedToDataModeSlot()
+{
+}
+
+void AbstractService::switchedToCommandModeSlot()
+{
+}
+
+void AbstractService::switchToCommandModeFailedSlot()
+{
+}
+
+void AbstractService::backEscSeqAnswerSlot(const QString&, const QString&)
+{
+}
+
+void AbstractService::commandAnswerAvailableSlot(const QString&)
+{
+}
+
+void AbstractService::instantMessageAvailableSlot(const QString&)
+{
+}
+
+void AbstractService::instantMessageSentStatusSlot(bool)
+{
+}
+
+bool AbstractService::supportsTracking() const
+{
+    return true;
+}
+
+void AbstractService::focusInput()
+{
+}
+
+void AbstractService::reset()
+{
+}
+
+void AbstractService::retrySlot()
+{
+    start();
+}
+
+void AbstractService::connectedSlot()
+{
+    emit connected();
+}
+
+void AbstractService::connectionFailedSlot()
+{
+    if (modem)
+        modem->close();
+    scheduleStart();
+}
+
+void AbstractService::disconnectedSlot()
+{
+    emit disconnected();
+    if (modem)
+        modem->close();
+    scheduleStart();
+}
+
+void AbstractService::start()
+{
+    if (!modem) {
+        qDebug() << "Can't start service without connection!";
+        return;
+    }
+    qDebug() << "Service: Opening modem";
+    if (!modem->open())
+        scheduleStart();
+}
+
+void AbstractService::scheduleStart()
+{
+    restartTimer.start();
+}
+
+void AbstractService::setError(const QString& text)
+{
+    lastError = text;
+    qDebug() << "Service error: " << text;
+    emit error(lastError);
+}
+
+void AbstractService::setStatus(const QString& text)
+{
+    qDebug() << "Service status: " << text;
+    emit status(text);
+}

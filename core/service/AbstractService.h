@@ -1,0 +1,106 @@
+#ifndef ABSTRACTSERVICE_H
+#define ABSTRACTSERVICE_H
+
+#include <QTimer>
+#include <QWidget>
+
+class Modem;
+
+// Base of every service: a widget bound to one modem, which it opens and
+// keeps reopening, whose traffic it turns into overridable slots and relayed
+// signals, and whose notifications it passes on to attached sub-services.
+class AbstractService : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AbstractService(QWidget* parent = nullptr);
+    ~AbstractService() override;
+
+    void setModem(Modem* modem);
+
+    qint64 write(const QByteArray& data);
+    bool sendBackEscSeq(const QString& command);
+    bool sendInstantMessage(const QString& message);
+    bool sendCommand(const QString& command);
+    bool switchToDataMode();
+    bool switchToCommandMode();
+    QByteArray readAll();
+
+    void restartModem();
+    void dropDataAndTerminateConnection();
+    void dropData();
+    void dropInstantMessage();
+    void dropAllAndTerminateConnection();
+    void closeAcousticConnection();
+    void setRemoteAddress(int address);
+    void requestRemoteAddress();
+
+    void setTrackingService(AbstractService* sub);
+    void setUSBLTrackingService(AbstractService* sub);
+    bool hasTrackingService() const;
+    bool hasUSBLTrackingService() const;
+    void setParentService(AbstractService* service);
+    AbstractService* parentService() const;
+
+public slots:
+    virtual void bytesWrittenSlot(qint64 bytes);
+    virtual void bytesBufferedSlot(qint64 bytes);
+    virtual void readyReadSlot();
+    virtual void switchedToDataModeSlot();
+    virtual void switchedToCommandModeSlot();
+    virtual void switchToCommandModeFailedSlot();
+    virtual void backEscSeqAnswerSlot(const QString& name, const QString& payload);
+    virtual void commandAnswerAvailableSlot(const QString& answer);
+    virtual void instantMessageAvailableSlot(const QString& message);
+    virtual void instantMessageSentStatusSlot(bool delivered);
+
+public:
+    virtual bool supportsTracking() const;
+    virtual void focusInput();
+    virtual AbstractService* createInstance() = 0;
+    virtual void reset();
+
+signals:
+    void sizeChanged();
+    void error(const QString& text);
+    void status(const QString& text);
+    void connected();
+    void disconnected();
+    void localAddressAvailable(int address);
+    void remoteAddressAvailable(int address);
+    void remoteAddressSettingFailed();
+    void remoteAddressSettingSucceed();
+    void acousticLinkStatusAvailable(const QString& text);
+    void bytesDropped(int count);
+    void soundSpeedAvailable(int speed);
+
+public slots:
+    void retrySlot();
+    void connectedSlot();
+    void connectionFailedSlot();
+    void disconnectedSlot();
+    void start();
+
+protected:
+    void setError(const QString& text);
+    void setStatus(const QString& text);
+
+public:
+    QString lastError;
+    Modem* modem;
+    AbstractService* trackingService;
+    AbstractService* usblTrackingService;
+    QString name;
+    bool subService;
+
+private:
+    void scheduleStart();
+
+    AbstractService* m_parentService;
+    // One pending restart at most: a link that fails in two ways at once
+    // (disconnected, then the connect check) must not start two retry chains.
+    QTimer restartTimer;
+};
+
+#endif

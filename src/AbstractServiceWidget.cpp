@@ -1,0 +1,34 @@
+#include "AbstractServiceWidget.h"
+#include "AbstractService.h"
+
+AbstractServiceWidget::AbstractServiceWidget()
+    : QWidget(nullptr)
+    , m_service(nullptr)
+{
+}
+
+AbstractService* AbstractServiceWidget::service() const
+{
+    return m_service;
+}
+
+QString AbstractServiceWidget::title()
+{
+    return windowTitle();
+}
+
+void AbstractServiceWidget::appendModemNumber(const QString& number)
+{
+    const QString suffix = " (Modem #" + number + ")";
+    QString text = windowTitle();
+    if (!text.contains(suffix))
+        text += suffix;
+    setWindowTitle(text);
+    emit windowTitleChanged();
+}
+
+void AbstractServiceWidget::resetService()
+{
+    if (m_service)
+        m_service->reset();
+}

@@ -1,0 +1,217 @@
+#include "ServiceWidget.h"
+#include "AbstractConnection.h"
+#include "AbstractService.h"
+#include "Modem.h"
+#include "ui_ServiceWidget.h"
+
+#include <QDebug>
+#include <QLayoutItem>
+
+namespace {
+constexpr int StatusLineMs = 5000;
+constexpr int RemoteAddressRetryMs = 1000;
+const QSize IconSize(22, 22);
+}
+
+ServiceWidget::ServiceWidget()
+    : ui(new Ui::ServiceWidget)
+    , m_trackingSubWindow(nullptr)
+    , m_usblTrackingSubWindow(nullptr)
+{
+    ui->setupUi(this);
+    statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
+    statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
+    connect(&statusTimer, SIGNAL(timeout()), this, SLOT(clearStatusBar()));
+    updateStatus(false);
+}
+
+ServiceWidget::~ServiceWidget()
+{
+    qDebug() << "ServiceWidget desctructor";
+    delete ui;
+}
+
+void ServiceWidget::setService(AbstractService* service)
+{
+    if (!service)
+        return;
+    m_service = service;
+    ui->widgetLayout->addWidget(service);
+
+    const QString iconName = ":/" + service->name.toLower().replace(' ', '-') + ".png";
+    setWindowIcon(QIcon(QPixmap(iconName).scaled(IconSize)));
+    setWindowTitle(service->name);
+    if (service->modem)
+        ui->infoLabel->setText(service->modem->connection()->address());
+    connect(ui->statusIconLabel, SIGNAL(clicked()), this, SLOT(statusIconLabelClicked()));
+    m_trackingSubWindow = nullptr;
+    m_usblTrackingSubWindow = nullptr;
+
+    if (!service->supportsTracking()) {
+        while (QLayoutItem* item = ui->trackingLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+
+    connect(service, SIGNAL(sizeChanged()), this, SLOT(changeSize()));
+    connect(service, SIGNAL(status(QString)), this, SLOT(setStatusBar(QString)));
+    connect(service, SIGNAL(error(QString)), this, SLOT(displayError(QString)));
+    connect(service, SIGNAL(connected()), this, SLOT(connectedSlot()));
+    connect(service, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
+    connect(service, SIGNAL(acousticLinkStatusAvailable(QString)), this, SLOT(updateAcousticLinkStatus(QString)));
+    connect(service, SIGNAL(localAddressAvailable(int)), this, SLOT(localAddressAvailableSlot(int)));
+    connect(service, SIGNAL(remoteAddressAvailable(int)), this, SLOT(remoteAddressAvailableSlot(int)));
+    connect(service, SIGNAL(remoteAddressSettingFailed()), this, SLOT(remoteAddressSettingFailed()));
+    connect(service, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceed()));
+    connect(service, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
+
+    showStatusIcon(false);
+    service->start();
+}
+
+QMdiSubWindow* ServiceWidget::trackingSubWindow() const
+{
+    return m_trackingSubWindow;
+}
+
+void ServiceWidget::setTrackingSubWindow(QMdiSubWindow* window)
+{
+    m_trackingSubWindow = window;
+}
+
+QMdiSubWindow* ServiceWidget::usblTrackingSubWindow() const
+{
+    return m_usblTrackingSubWindow;
+}
+
+void ServiceWidget::setUSBLTrackingSubWindow(QMdiSubWindow* window)
+{
+    m_usblTrackingSubWindow = window;
+}
+
+void ServiceWidget::restartModem()
+{
+    m_service->reset();
+    m_service->restartModem();
+}
+
+void ServiceWidget::toggleTrackingSlot()
+{
+    emit toggleTracking(this);
+}
+
+void ServiceWidget::toggleUSBLTrackingSlot()
+{
+    emit toggleUSBLTracking(this);
+}
+
+void ServiceWidget::connectedSlot()
+{
+    updateStatus(true);
+}
+
+void ServiceWidget::disconnectedSlot()
+{
+    updateStatus(false);
+}
+
+void ServiceWidget::localAddressAvailableSlot(int address)
+{
+    appendModemNumber(QString::number(address));
+    ui->localAddressLabel->setText(QString::number(address));
+}
+
+void ServiceWidget::remoteAddressAvailableSlot(int address)
+{
+    setRemoteAddressBackground("white");
+    ui->remoteAddressLineEdit->setText(QString::number(address));
+}
+
+void ServiceWidget::remoteAddressSettingFailed()
+{
+    setRemoteAddressBackground("red");
+    QTimer::singleShot(RemoteAddressRetryMs, this, SLOT(requestRemoteAddress()));
+}
+
+void ServiceWidget::remoteAddressSettingSucceed()
+{
+    setRemoteAddressBackground("white");
+}
+
+void ServiceWidget::closeAcousticConnection()
+{
+    m_service->reset();
+    m_service->closeAcousticConnection();
+}
+
+void ServiceWidget::bytesDroppedSlot(int)
+{
+    setStatusBar("Bytes dropped. Check the remote address");
+    m_service->reset();
+}
+
+void ServiceWidget::setStatusBar(const QString& text)
+{
+    ui->statusBarLabel->setText(text);
+    statusTimer.stop();
+    statusTimer.setInterval(StatusLineMs);
+    statusTimer.start();
+}
+
+void ServiceWidget::clearStatusBar()
+{
+    ui->statusBarLabel->setText(QString());
+}
+
+void ServiceWidget::displayError(const QString& text)
+{
+    setStatusBar(text.isEmpty() ? QString("Unknown error") : text);
+}
+
+void ServiceWidget::updateStatus(bool connected)
+{
+    showStatusIcon(connected);
+    ui->remoteAddressLineEdit->setEnabled(connected);
+    if (m_service)
+        m_service->setEnabled(connected);
+    qDebug() << (connected ? "updateStatus: Connected" : "updateStatus: Disconnected");
+}
+
+void ServiceWidget::updateAcousticLinkStatus(const QString& text)
+{
+    ui->acousticLinkStatusLabel->setText(text);
+}
+
+void ServiceWidget::changeSize()
+{
+    adjustSize();
+}
+
+void ServiceWidget::statusIconLabelClicked()
+{
+    emit reconnect();
+}
+
+void ServiceWidget::changeRemoteAddress()
+{
+    const int address = ui->remoteAddressLineEdit->text().toInt();
+    ui->remoteAddressLineEdit->setEnabled(false);
+    m_service->setRemoteAddress(address);
+}
+
+void ServiceWidget::requestRemoteAddress()
+{
+    m_service->requestRemoteAddress();
+}
+
+void ServiceWidget::showStatusIcon(bool on)
+{
+    ui->statusIconLabel->setPixmap(statusIcon.pixmap(IconSize, QIcon::Normal, on ? QIcon::On : QIcon::Off));
+}
+
+void ServiceWidget::setRemoteAddressBackground(const char* colour)
+{
+    ui->remoteAddressLineEdit->setEnabled(true);
+    ui->remoteAddressLineEdit->setStyleSheet(QString("background-color: ") + colour);
+}

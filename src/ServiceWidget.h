@@ -1,0 +1,70 @@
+#ifndef SERVICEWIDGET_H
+#define SERVICEWIDGET_H
+
+#include "AbstractServiceWidget.h"
+
+#include <QIcon>
+#include <QTimer>
+
+class QMdiSubWindow;
+
+namespace Ui {
+class ServiceWidget;
+}
+
+// Wraps a main service: the link's address and state, the modem's acoustic
+// link status and addresses, the tracking buttons and a status line.
+class ServiceWidget : public AbstractServiceWidget
+{
+    Q_OBJECT
+
+public:
+    ServiceWidget();
+    ~ServiceWidget() override;
+
+    void setService(AbstractService* service) override;
+
+    QMdiSubWindow* trackingSubWindow() const;
+    void setTrackingSubWindow(QMdiSubWindow* window);
+    QMdiSubWindow* usblTrackingSubWindow() const;
+    void setUSBLTrackingSubWindow(QMdiSubWindow* window);
+
+signals:
+    void reconnect();
+    void toggleTracking(ServiceWidget* widget);
+    void toggleUSBLTracking(ServiceWidget* widget);
+
+public slots:
+    void restartModem();
+    void toggleTrackingSlot();
+    void toggleUSBLTrackingSlot();
+    void connectedSlot();
+    void disconnectedSlot();
+    void localAddressAvailableSlot(int address);
+    void remoteAddressAvailableSlot(int address);
+    void remoteAddressSettingFailed();
+    void remoteAddressSettingSucceed();
+    void closeAcousticConnection();
+    void bytesDroppedSlot(int count);
+    void setStatusBar(const QString& text);
+    void clearStatusBar();
+    void displayError(const QString& text);
+    void updateStatus(bool connected);
+    void updateAcousticLinkStatus(const QString& text);
+    void changeSize();
+    void statusIconLabelClicked();
+    void changeRemoteAddress();
+    void requestRemoteAddress();
+
+private:
+    void showStatusIcon(bool on);
+    void setRemoteAddressBackground(const char* colour);
+
+    Ui::ServiceWidget* ui;
+    QIcon statusIcon;
+    QTimer statusTimer;
+    QMdiSubWindow* m_trackingSubWindow;
+    QMdiSubWindow* m_usblTrackingSubWindow;
+};
+
+#endif

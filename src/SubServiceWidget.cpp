@@ -1,0 +1,53 @@
+#include "SubServiceWidget.h"
+#include "AbstractConnection.h"
+#include "AbstractService.h"
+#include "Modem.h"
+#include "ui_SubServiceWidget.h"
+
+#include <QDebug>
+
+SubServiceWidget::SubServiceWidget()
+    : ui(new Ui::SubServiceWidget)
+{
+    ui->setupUi(this);
+}
+
+SubServiceWidget::~SubServiceWidget()
+{
+    qDebug() << "SubServiceWidget desctructor";
+    delete ui;
+}
+
+void SubServiceWidget::setService(AbstractService* sub)
+{
+    if (!sub)
+        return;
+    m_service = sub;
+    AbstractService* parent = sub->parentService();
+    if (parent && parent->modem)
+        ui->addressLabel->setText(parent->modem->connection()->address());
+    ui->verticalLayout->addWidget(sub);
+    setWindowTitle(sub->name);
+    connect(sub, SIGNAL(sizeChanged()), this, SLOT(changeSize()));
+    connect(sub, SIGNAL(status(QString)), this, SLOT(setStatusBar(QString)));
+    connect(sub, SIGNAL(error(QString)), this, SLOT(displayError(QString)));
+}
+
+void SubServiceWidget::setStatusBar(const QString& text)
+{
+    ui->statusBarLabel->setText(text);
+}
+
+void SubServiceWidget::clearStatusBar()
+{
+    ui->statusBarLabel->setText(QString());
+}
+
+void SubServiceWidget::displayError(const QString& text)
+{
+    ui->statusBarLabel->setText(text.isEmpty() ? QString("Unknown error") : text);
+}
+
+void SubServiceWidget::changeSize()
+{
+}

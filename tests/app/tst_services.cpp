@@ -1,0 +1,256 @@
+#include "AbstractConnection.h"
+#include "AbstractService.h"
+#include "MainWindow.h"
+#include "MessageLog.h"
+#include "Modem.h"
+#include "ModemProtocol.h"
+#include "ServiceInterface.h"
+#include "ServiceWidget.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The main window with the test plug-ins: loading, opening services on real
+// transports, sub-services and the Service menu.
+class ServicesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTcpServer server;
+
+    QTcpServer otherServer;
+
+    static QString addressOf(const QTcpServer& s) { return QString("127.0.0.1:%1").arg(s.serverPort()); }
+    QString address() const { return addressOf(server); }
+    static QString lastError(MainWindow& w) { return w.lastError; }
+    static QMenu* serviceMenu(MainWindow& w) { return w.findChild<QMenu*>("menuService"); }
+
+    // Opens the test service on "tcp" to `peer` and returns the modem's peer socket.
+    QTcpSocket* open(MainWindow& w, QMdiSubWindow** window = nullptr, QTcpServer* peer = nullptr)
+    {
+        QTcpServer* s = peer ? peer : &server;
+        AbstractService* prototype = w.findService("Test service");
+        QMdiSubWindow* sub = w.createService(prototype, "tcp", addressOf(*s));
+        if (window)
+            *window = sub;
+        return sub ? nextPeer(*s) : nullptr;
+    }
+
+    // Waits for the next client while the event loop runs on.
+    static QTcpSocket* nextPeer(QTcpServer& s, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!s.hasPendingConnections() && timer.elapsed() < ms)
+            QTest::qWait(10);
+        return s.nextPendingConnection();
+    }
+
+    static QByteArray readUntil(QTcpSocket* peer, const QByteArray& wanted, int ms = 3000)
+    {
+        QByteArray seen;
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.contains(wanted) && timer.elapsed() < ms) {
+            QTest::qWait(20);
+            seen += peer->readAll();
+        }
+        return seen;
+    }
+
+    static ServiceWidget* widgetOf(QMdiSubWindow* window) { return qobject_cast<ServiceWidget*>(window->widget()); }
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QVERIFY(otherServer.listen(QHostAddress::LocalHost));
+    }
+
+    void loadingFindsServicesAcrossThePluginBoundary()
+    {
+        MessageLog log;
+        MainWindow w;
+        const QList<QObject*> roots = w.loadServices();
+        QCOMPARE(roots.size(), 2);
+        for (QObject* root : roots) {
+            QVERIFY(qobject_cast<AbstractService*>(root));
+            QVERIFY(qobject_cast<ServiceInterface*>(root));
+        }
+        QCOMPARE(w.serviceNames(), QStringList({ "Test service" }));
+        QVERIFY(w.findService("test SERVICE"));
+        QVERIFY(w.findService("USBL Tracking"));
+        QVERIFY(!w.findService("Modem configurator"));
+        QVERIFY(log.all().contains("Trying to load  \"not-a-plugin.txt\""));
+        QVERIFY(log.containsPart("not-a-plugin.txt"));
+        QVERIFY(log.containsPart("Not a service, skipped"));
+        QCOMPARE(log.count("Found service!"), 2);
+    }
+
+    void menusFollowTheOpenServices()
+    {
+        MainWindow w;
+        QVERIFY(serviceMenu(w)->actions().isEmpty());
+        QTcpSocket* first = open(w);
+        QVERIFY(first);
+        QCOMPARE(serviceMenu(w)->actions().size(), 7);
+        for (QAction* a : serviceMenu(w)->actions())
+            QVERIFY(a->isEnabled() && !a->menu());
+
+        QVERIFY(w.createService(w.findService("Test service"), "mock", address()));
+        QCOMPARE(serviceMenu(w)->actions().size(), 2);
+        for (QAction* a : serviceMenu(w)->actions())
+            QCOMPARE(a->menu()->actions().size(), 7);
+        w.closeAllSubWindows();
+        QTRY_COMPARE(serviceMenu(w)->actions().size(), 7);
+        QVERIFY(!serviceMenu(w)->actions().first()->isEnabled());
+    }
+
+    void creationRefusals_data()
+    {
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<bool>("sameAddress");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("busy") << "tcp" << true << "Address %1 is busy";
+        QTest::newRow("unknown interface") << "bogus" << false << "Can't create bogus connection";
+    }
+    void creationRefusals()
+    {
+        QFETCH(QString, interface);
+        QFETCH(QString, error);
+        MainWindow w;
+        QVERIFY(open(w));
+        QMdiSubWindow* again = w.createService(w.findService("Test service"), interface, address());
+        QVERIFY(!again);
+        QCOMPARE(lastError(w), error.contains("%1") ? error.arg(address()) : error);
+        QCOMPARE(w.loadedServices().size(), 1);
+    }
+
+    // "&7 Close acoustic connection" from the sub-menu of one service reaches
+    // that service's modem only.
+    void serviceMenuCommandGoesToItsOwnModem()
+    {
+        MainWindow w;
+        QMdiSubWindow* firstWindow = nullptr;
+        QTcpSocket* first = open(w, &firstWindow);
+        QTcpSocket* second = open(w, nullptr, &otherServer);
+        QVERIFY(first && second);
+        readUntil(first, "?AL");
+        readUntil(second, "?AL");
+
+        QMenu* sub = nullptr;
+        for (QAction* a : serviceMenu(w)->actions())
+            if (a->menu() && a->menu()->property("serviceWidget").value<QObject*>() == firstWindow->widget())
+                sub = a->menu();
+        QVERIFY(sub);
+        for (QAction* a : sub->actions())
+            if (a->text() == "&7 Close acoustic connection")
+                a->trigger();
+        QVERIFY(readUntil(first, "+++ATH1\n").contains("+++ATH1\n"));
+        QTest::qWait(300);
+        QVERIFY(!second->readAll().contains("ATH1"));
+    }
+
+    void lostLinkIsReopenedASecondLater()
+    {
+        MainWindow w;
+        QMdiSubWindow* window = nullptr;
+        QTcpSocket* peer = open(w, &window);
+        QVERIFY(peer);
+        QSignalSpy connected(widgetOf(window)->service(), SIGNAL(connected()));
+        peer->write(ModemProtocol::answerLine("?AL", "1"));
+        QVERIFY(connected.wait(3000));
+        QElapsedTimer timer;
+        timer.start();
+        peer->disconnectFromHost();
+        QVERIFY(nextPeer(server, 4000));
+        QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void failingOpenIsRetriedEverySecond()
+    {
+        MessageLog log;
+        MainWindow w;
+        QVERIFY(w.createService(w.findService("Test service"), "serial", "/dev/no-such-port-for-tests"));
+        QTest::qWait(2600);
+        QCOMPARE(log.count("Service: Opening modem"), 3);
+    }
+
+    void usblTrackingTogglesAndClosesWithItsService()
+    {
+        MainWindow w;
+        QMdiSubWindow* window = nullptr;
+        QVERIFY(open(w, &window));
+        ServiceWidget* widget = widgetOf(window);
+        auto* mdi = w.findChild<QMdiArea*>("mdiArea");
+        QPushButton* usbl = widget->findChild<QPushButton*>("pushButton");
+
+        usbl->click();
+        QVERIFY(widget->usblTrackingSubWindow());
+        QCOMPARE(widget->usblTrackingSubWindow()->widget()->windowTitle(), widget->windowTitle() + " USBL");
+        QVERIFY(widget->service()->hasUSBLTrackingService());
+        QCOMPARE(mdi->subWindowList().size(), 2);
+        QCOMPARE(w.loadedServices().size(), 1);
+
+        usbl->click();
+        QTRY_VERIFY(!widget->usblTrackingSubWindow());
+        QCOMPARE(mdi->subWindowList().size(), 1);
+
+        widget->findChild<QPushButton*>("showTrackingPushButton")->click();
+        QCOMPARE(mdi->subWindowList().size(), 1); // no channel tracking plug-in here
+
+        usbl->click();
+        QCOMPARE(mdi->subWindowList().size(), 2);
+        window->close();
+        QTRY_COMPARE(mdi->subWindowList().size(), 0);
+    }
+
+    // The remote address field against a scripted modem: a refused setting
+    // turns it red and asks again a second later; the answer turns it white.
+    void remoteAddressRoundTrip()
+    {
+        MainWindow w;
+        QMdiSubWindow* window = nullptr;
+        QTcpSocket* peer = open(w, &window);
+        QVERIFY(peer);
+        ServiceWidget* widget = widgetOf(window);
+        readUntil(peer, "?AL");
+        peer->write(ModemProtocol::answerLine("?AL", "3"));
+        QTRY_VERIFY(widget->windowTitle().endsWith(" (Modem #3)"));
+        QTRY_VERIFY(widget->findChild<QLineEdit*>("remoteAddressLineEdit")->isEnabled());
+        readUntil(peer, "?CA");
+
+        auto* field = widget->findChild<QLineEdit*>("remoteAddressLineEdit");
+        field->setText("12");
+        emit field->editingFinished();
+        QVERIFY(!field->isEnabled());
+        QVERIFY(readUntil(peer, "+++AT!AR12\n").contains("+++AT!AR12\n"));
+
+        peer->write(ModemProtocol::answerLine("!AR", "ERROR"));
+        QTRY_COMPARE(field->styleSheet(), QString("background-color: red"));
+        QVERIFY(field->isEnabled());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(readUntil(peer, "+++AT?AR\n", 3000).contains("+++AT?AR\n"));
+        QVERIFY(timer.elapsed() >= 900);
+
+        peer->write(ModemProtocol::answerLine("?AR", "7"));
+        QTRY_COMPARE(field->styleSheet(), QString("background-color: white"));
+        QCOMPARE(field->text(), QString("7"));
+    }
+};
+
+QTEST_MAIN(ServicesTest)
+#include "tst_services.moc"

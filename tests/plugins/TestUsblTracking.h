@@ -1,0 +1,25 @@
+#ifndef TESTUSBLTRACKING_H
+#define TESTUSBLTRACKING_H
+
+#include "AbstractService.h"
+#include "ServiceInterface.h"
+
+// Poses as the USBL tracking sub-service and counts the fixes it is fed.
+class TestUsblTracking : public AbstractService, public ServiceInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_INTERFACES(ServiceInterface)
+
+public:
+    explicit TestUsblTracking(QWidget* parent = nullptr);
+
+    AbstractService* createInstance() override;
+
+    int fixes = 0;
+
+public slots:
+    void usblAvailableSlot(int counter, int time, double x, double y, double z);
+};
+
+#endif
