@@ -118,6 +118,8 @@ bool SSHConnection::failOpen()
 // connect then runs into its time-out), so each link starts on a fresh one.
 void SSHConnection::renewSession()
 {
+    // Freeing the session frees its channels too; ours must not outlive it.
+    releaseChannel();
     ssh_disconnect(session);
     ssh_free(session);
     session = newSession();
@@ -133,6 +135,7 @@ bool SSHConnection::verifyHost()
         state = SSH_KNOWN_HOSTS_NOT_FOUND;
     if (state == SSH_KNOWN_HOSTS_ERROR) {
         toStandardError(ssh_get_error(session));
+        toStandardError("\n");
         return false;
     }
     ssh_key key = nullptr;
@@ -193,7 +196,6 @@ void SSHConnection::close()
 {
     qDebug() << "Closing ssh";
     channelTimer.stop();
-    releaseChannel();
     renewSession();
     disconnectedSlot();
 }

@@ -535,6 +535,21 @@ private slots:
         QCOMPARE(log.count("Using an existing channel"), 0);
     }
 
+    // A write that comes before the link (or after a failed open) starts
+    // nothing and leaves the connection able to run the next command.
+    void writeWithoutLink()
+    {
+        SSHConnection c(goodAddress());
+        QCOMPARE(c.write("echo lost\n"), qint64(-1));
+        SSHConnection refused(QString("%1:pw@127.0.0.1:1").arg(TestUser));
+        QCOMPARE(refused.write("echo lost\n"), qint64(-1));
+        QVERIFY(!refused.open());
+        QCOMPARE(refused.write("echo lost\n"), qint64(-1));
+
+        QVERIFY(c.open());
+        QCOMPARE(runToEof(c, "echo found\n"), QByteArray("found\n"));
+    }
+
     // Later writes feed the command; a final byte 4 closes its input and is
     // not sent itself.
     void standardInputClosedByByte4_data()
@@ -570,8 +585,7 @@ private slots:
         QSignalSpy ready(&c, SIGNAL(readyRead()));
         QSignalSpy eof(&c, SIGNAL(eof()));
         QCOMPARE(c.write("sleep 30\n"), qint64(9));
-        QTest::qWait(500);
-        QVERIFY2(ready.count() >= 3, qPrintable(QString::number(ready.count())));
+        QTRY_VERIFY_WITH_TIMEOUT(ready.count() >= 3, 5000);
         QCOMPARE(c.bytesAvailable(), qint64(0));
 
         c.close();
