@@ -510,6 +510,7 @@ private slots:
         QVERIFY(c.open());
         QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
         QSignalSpy ready(&c, SIGNAL(readyRead()));
+        // Taken when eof() arrives: by then all of the output must be there.
         QByteArray atEof;
         connect(&c, &AbstractConnection::eof, [&] { atEof = c.readAll(); });
         MessageLog log;
