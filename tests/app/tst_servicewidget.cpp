@@ -1,0 +1,166 @@
+#include "AbstractService.h"
+#include "MessageLog.h"
+#include "MockConnection.h"
+#include "Modem.h"
+#include "ServiceWidget.h"
+#include "SubServiceWidget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+class PlainService : public AbstractService
+{
+public:
+    explicit PlainService(bool tracking = true)
+        : tracking(tracking)
+    {
+        name = "Plain service";
+    }
+    AbstractService* createInstance() override { return new PlainService; }
+    bool supportsTracking() const override { return tracking; }
+    void say(const QString& text) { setStatus(text); }
+    void fail(const QString& text) { setError(text); }
+
+private:
+    bool tracking;
+};
+
+} // namespace
+
+// The service base on its own and inside its wrapper widgets.
+class ServiceWidgetTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString label(QWidget& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
+
+private slots:
+    void serviceWithoutModemIsHarmless()
+    {
+        MessageLog log;
+        PlainService s;
+        s.start();
+        QVERIFY(log.all().contains("Can't start service without connection!"));
+        QCOMPARE(s.write("x"), qint64(-1));
+        QVERIFY(!s.sendCommand("I"));
+        QVERIFY(!s.sendBackEscSeq("?S"));
+        QVERIFY(!s.sendInstantMessage("hi"));
+        QVERIFY(!s.switchToDataMode());
+        QVERIFY(!s.switchToCommandMode());
+        QVERIFY(s.readAll().isEmpty());
+        s.restartModem();
+        s.closeAcousticConnection();
+        s.setRemoteAddress(3);
+        QTest::qWait(1200);
+        QCOMPARE(log.count("Service: Opening modem"), 0);
+    }
+
+    void serviceReportsStatusAndErrors()
+    {
+        MessageLog log;
+        PlainService s;
+        QSignalSpy errors(&s, SIGNAL(error(QString)));
+        s.fail("broken");
+        QCOMPARE(s.lastError, QString("broken"));
+        QCOMPARE(errors.at(0).at(0).toString(), QString("broken"));
+        QVERIFY(log.all().contains("Service error:  \"broken\""));
+    }
+
+    void wrapperShowsServiceAndLink()
+    {
+        auto* service = new PlainService;
+        service->setModem(new Modem(new MockConnection("bench-modem")));
+        ServiceWidget w;
+        w.setService(service);
+        QCOMPARE(w.windowTitle(), QString("Plain service"));
+        QCOMPARE(label(w, "infoLabel"), QString("bench-modem"));
+        QVERIFY(w.findChild<QPushButton*>("pushButton"));
+        QVERIFY(w.findChild<QPushButton*>("showTrackingPushButton"));
+        QCOMPARE(service->parentWidget(), &w);
+
+        QSignalSpy titles(&w, SIGNAL(windowTitleChanged()));
+        emit service->localAddressAvailable(3);
+        emit service->localAddressAvailable(3);
+        QCOMPARE(w.windowTitle(), QString("Plain service (Modem #3)"));
+        QCOMPARE(titles.count(), 2);
+        QCOMPARE(label(w, "localAddressLabel"), QString("3"));
+
+        emit service->acousticLinkStatusAvailable("ONLINE STABLE");
+        QCOMPARE(label(w, "acousticLinkStatusLabel"), QString("ONLINE STABLE"));
+
+        auto* field = w.findChild<QLineEdit*>("remoteAddressLineEdit");
+        emit service->connected();
+        QVERIFY(field->isEnabled() && service->isEnabled());
+        emit service->disconnected();
+        QVERIFY(!field->isEnabled() && !service->isEnabled());
+    }
+
+    void noTrackingButtonsWhenUnsupported()
+    {
+        ServiceWidget w;
+        w.setService(new PlainService(false));
+        QVERIFY(!w.findChild<QPushButton*>("pushButton"));
+        QVERIFY(!w.findChild<QPushButton*>("showTrackingPushButton"));
+    }
+
+    void errorsAndStatusLine_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << "Can't connect to x" << "Can't connect to x";
+        QTest::newRow("empty") << "" << "Unknown error";
+    }
+    void errorsAndStatusLine()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        ServiceWidget w;
+        auto* service = new PlainService;
+        w.setService(service);
+        service->fail(error);
+        QCOMPARE(label(w, "statusBarLabel"), shown);
+
+        SubServiceWidget sub;
+        auto* subService = new PlainService;
+        sub.setService(subService);
+        subService->fail(error);
+        QCOMPARE(label(sub, "statusBarLabel"), shown);
+    }
+
+    // The line is cleared five seconds after the last message, not the first.
+    void statusLineClearsFiveSecondsAfterTheLastMessage()
+    {
+        ServiceWidget w;
+        auto* service = new PlainService;
+        w.setService(service);
+        service->say("first");
+        QTest::qWait(2500);
+        service->say("second");
+        QTest::qWait(3500);
+        QCOMPARE(label(w, "statusBarLabel"), QString("second"));
+        QTRY_COMPARE_WITH_TIMEOUT(label(w, "statusBarLabel"), QString(), 2500);
+    }
+
+    void subServiceShowsItsParentsLink()
+    {
+        PlainService parent;
+        parent.setModem(new Modem(new MockConnection("parent-link")));
+        auto* sub = new PlainService;
+        parent.setUSBLTrackingService(sub);
+        QVERIFY(parent.hasUSBLTrackingService());
+        QCOMPARE(sub->parentService(), &parent);
+        SubServiceWidget w;
+        w.setService(sub);
+        QCOMPARE(label(w, "addressLabel"), QString("parent-link"));
+        QCOMPARE(w.windowTitle(), QString("Plain service"));
+    }
+};
+
+QTEST_MAIN(ServiceWidgetTest)
+#include "tst_servicewidget.moc"
