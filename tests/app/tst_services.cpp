@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -134,8 +135,20 @@ private slots:
         QVERIFY(open(w));
         QMdiSubWindow* again = w.createService(w.findService("Test service"), interface, address());
         QVERIFY(!again);
-        QCOMPARE(lastError(w), error.contains("%1") ? error.arg(address()) : error);
+        const QString expected = error.contains("%1") ? error.arg(address()) : error;
+        QCOMPARE(lastError(w), expected);
         QCOMPARE(w.loadedServices().size(), 1);
+
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                shown = box->text() + "|" + box->informativeText();
+                box->accept();
+            }
+        });
+        w.showError();
+        QCOMPARE(shown, "Error|<b>" + expected + "</b>");
     }
 
     // "&7 Close acoustic connection" from the sub-menu of one service reaches
