@@ -1,0 +1,367 @@
+#include "MessageLog.h"
+#include "Modem.h"
+#include "ModemProtocol.h"
+#include "ModemTestAccess.h"
+#include "RecordingConnection.h"
+#include "SignalRecorder.h"
+
+#include <QtTest>
+
+using ModemProtocol::answerLine;
+
+// How the driver accounts its writes: lines and data that the connection
+// takes only in part, refused and failed writes, flow control by the
+// modem's free space, and what the modem reports as sent or dropped. The
+// connection records every write and can take less than offered.
+class ModemWritesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingConnection* connection = nullptr;
+    Modem* modem = nullptr;
+    SignalRecorder* recorder = nullptr;
+    MessageLog* log = nullptr;
+
+    void toDataMode(int freeSpace)
+    {
+        connection->feed(answerLine("?AL", "1") + answerLine("?S", "A B " + QByteArray::number(freeSpace)));
+        connection->writes.clear();
+        recorder->events.clear();
+    }
+
+    QStringList buffered() const { return recorder->only({ "bytesBuffered" }); }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<QList<int>>(); }
+
+    void init()
+    {
+        log = new MessageLog;
+        connection = new RecordingConnection;
+        modem = new Modem(connection);
+        recorder = new SignalRecorder(modem, { "status" });
+        QVERIFY(modem->open());
+    }
+
+    void cleanup()
+    {
+        delete recorder;
+        delete modem;
+        delete log;
+    }
+
+    // A line the connection takes in parts is completed, line end included,
+    // and reported once, after its last part.
+    void partialLineWrites_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("event");
+        const struct {
+            const char* kind;
+            QByteArray line;
+            const char* event;
+        } lines[] = {
+            { "backEscSeq", "+++AT?ZE0\n", "backEscSeqSent(?ZE0)" },
+            { "message", "+++AT*SENDIM,3,0,ack,a,b\n", "instantMessageSent(a,b)" },
+            { "command", "AT&V\n", "commandSent(&V)" },
+        };
+        for (const auto& l : lines) {
+            // The last limit takes everything but the line end, which must still follow.
+            for (int limit : { 1, 3, l.line.size() - 1 })
+                QTest::newRow(qPrintable(QString("%1 %2").arg(l.kind).arg(limit)))
+                    << l.kind << limit << l.line << l.event;
+        }
+    }
+    void partialLineWrites()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, event);
+        toDataMode(100);
+        connection->writeLimit = limit;
+        if (kind == "backEscSeq") {
+            QVERIFY(modem->sendBackEscSeq("?ZE", "0"));
+        } else if (kind == "message") {
+            QVERIFY(modem->sendInstantMessage("a,b"));
+        } else {
+            ModemTestAccess::setMode(*modem, Modem::CommandMode);
+            QVERIFY(modem->sendCommand("&V"));
+        }
+        QCOMPARE(connection->allWritten(), line);
+        QCOMPARE(connection->writes.size(), (line.size() + limit - 1) / limit);
+        QCOMPARE(recorder->only({ "backEscSeqSent", "instantMessageSent", "commandSent" }), QStringList { event });
+        QCOMPARE(ModemTestAccess::queuedWrites(*modem), 0);
+    }
+
+    // A connection that takes nothing must not be asked again and again.
+    void lineTakenByNobodyIsDropped()
+    {
+        toDataMode(100);
+        connection->writeLimit = 0;
+        modem->sendBackEscSeq("?S", "");
+        QCOMPARE(connection->allWritten(), QByteArray());
+        QCOMPARE(recorder->only({ "backEscSeqSent" }), QStringList());
+        QCOMPARE(ModemTestAccess::queuedWrites(*modem), 0);
+        QVERIFY(log->containsPart("Line not written, dropped"));
+    }
+
+    // A failed write closes and re-initialises the driver.
+    void failedWritesReset_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("back escape") << "backEscSeq";
+        QTest::newRow("message") << "message";
+        QTest::newRow("command") << "command";
+        QTest::newRow("data") << "data";
+    }
+    void failedWritesReset()
+    {
+        QFETCH(QString, kind);
+        toDataMode(100);
+        connection->failWrites = true;
+        if (kind == "backEscSeq") {
+            QVERIFY(!modem->sendBackEscSeq("?S", ""));
+        } else if (kind == "message") {
+            QVERIFY(!modem->sendInstantMessage("x"));
+            QVERIFY(log->all().contains("Warning! wcount =  -1"));
+        } else if (kind == "command") {
+            ModemTestAccess::setMode(*modem, Modem::CommandMode);
+            QVERIFY(!modem->sendCommand("&V"));
+        } else {
+            QCOMPARE(modem->write("x"), qint64(-1));
+        }
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
+        QCOMPARE(ModemTestAccess::freeSpace(*modem), 0);
+        QCOMPARE(ModemTestAccess::queuedWrites(*modem), 0);
+        QVERIFY(log->all().contains("void Modem::close()"));
+    }
+
+    // Each row: the modem's free space, the user writes, what each returned,
+    // the stuffed bytes on the wire and the bytesBuffered() counts.
+    void dataWrites_data()
+    {
+        QTest::addColumn<int>("freeSpace");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<QList<int>>("returns");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QStringList>("bufferedEvents");
+        QTest::addColumn<int>("spaceLeft");
+        QTest::newRow("fits") << 10 << QList<QByteArray> { "abc" } << QList<int> { 3 } << QByteArray("abc")
+                              << QStringList { "bytesBuffered(3)" } << 7;
+        QTest::newRow("stuffing trimmed to the room")
+            << 5 << QList<QByteArray> { "ab++cd" } << QList<int> { 4 } << QByteArray("ab++-")
+            << QStringList { "bytesBuffered(5)" } << 0;
+        QTest::newRow("plus over two writes") << 10 << QList<QByteArray> { "+", "+" } << QList<int> { 1, 1 }
+                                              << QByteArray("++-")
+                                              << QStringList({ "bytesBuffered(1)", "bytesBuffered(2)" }) << 7;
+        QTest::newRow("only plus") << 10 << QList<QByteArray> { "++++++++++" } << QList<int> { 7 }
+                                   << QByteArray("++-++-++-+") << QStringList { "bytesBuffered(10)" } << 0;
+        // The room is too small for the pair: nothing goes, and the open "+"
+        // of the stream is not forgotten by the empty write.
+        QTest::newRow("no room for a pair") << 2 << QList<QByteArray> { "+", "+x" } << QList<int> { 1, 0 }
+                                            << QByteArray("+") << QStringList({ "bytesBuffered(1)", "bytesBuffered(0)" })
+                                            << 1;
+    }
+    void dataWrites()
+    {
+        QFETCH(int, freeSpace);
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QList<int>, returns);
+        QFETCH(QByteArray, wire);
+        QFETCH(QStringList, bufferedEvents);
+        QFETCH(int, spaceLeft);
+        toDataMode(freeSpace);
+        QList<int> got;
+        for (const QByteArray& w : writes)
+            got << int(modem->write(w));
+        QCOMPARE(got, returns);
+        QCOMPARE(connection->allWritten(), wire);
+        QCOMPARE(buffered(), bufferedEvents);
+        QCOMPARE(ModemTestAccess::freeSpace(*modem), spaceLeft);
+        QCOMPARE(ModemTestAccess::sentData(*modem), wire);
+
+        // The stream goes on as one: a "+" next gets its "-".
+        connection->feed(answerLine("?S", "A B 10"));
+        connection->writes.clear();
+        modem->write("+");
+        QCOMPARE(connection->allWritten(), QByteArray(wire.endsWith("+") && !wire.endsWith("++") ? "+-" : "+"));
+    }
+
+    void noRoomNoWrite_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("zero") << QByteArray("A B 0");
+        QTest::newRow("negative") << QByteArray("A B -5");
+    }
+    void noRoomNoWrite()
+    {
+        QFETCH(QByteArray, status);
+        toDataMode(0);
+        connection->feed(answerLine("?S", status));
+        QCOMPARE(modem->write("abc"), qint64(0));
+        QCOMPARE(recorder->only({ "bytesWritten" }), QStringList { "bytesWritten(0)" });
+        QVERIFY(connection->writes.isEmpty());
+    }
+
+    void writeRefusedOutsideDataMode()
+    {
+        QCOMPARE(modem->write("x"), qint64(-1));
+        ModemTestAccess::setMode(*modem, Modem::CommandMode);
+        QCOMPARE(modem->write("x"), qint64(-1));
+        QCOMPARE(connection->writes.size(), 1); // the probe only
+    }
+
+    // A data write the connection takes in part: the caller learns how many
+    // of its bytes went, the accounting counts the stuffed bytes that went,
+    // and the next write continues the stream, with a "-" owed to a pair cut
+    // off from it.
+    void partialDataWrites_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("pair without its dash") << 3 << QByteArray("a++b") << 3;
+        QTest::newRow("pair split") << 2 << QByteArray("a++b") << 2;
+        QTest::newRow("after the dash") << 4 << QByteArray("a++b") << 3;
+        QTest::newRow("nothing") << 0 << QByteArray("a++b") << 0;
+    }
+    void partialDataWrites()
+    {
+        QFETCH(int, limit);
+        QFETCH(QByteArray, data);
+        QFETCH(int, taken);
+        toDataMode(100);
+        connection->writeLimit = limit;
+        QCOMPARE(modem->write(data), qint64(taken));
+        QCOMPARE(buffered(), QStringList { QString("bytesBuffered(%1)").arg(limit) });
+        QCOMPARE(ModemTestAccess::freeSpace(*modem), 100 - limit);
+        connection->writeLimit = 1000;
+        QCOMPARE(modem->write(data.mid(taken)), qint64(data.size() - taken));
+        QCOMPARE(connection->allWritten(), QByteArray("a++-b"));
+        QCOMPARE(ModemTestAccess::sentData(*modem), QByteArray("a++-b"));
+    }
+
+    // "?ZE" increases take stuffed bytes off what was handed to the modem and
+    // report them as user bytes; a pair cut between two reports counts once.
+    void sentReports_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QList<int>>("counters");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("spec example") << QByteArray("ab++x") << QList<int> { 5 } << QStringList { "bytesWritten(4)" }
+                                      << QByteArray("x");
+        QTest::newRow("pair cut between reports") << QByteArray("a++b") << QList<int> { 3, 5 }
+                                                  << QStringList({ "bytesWritten(3)", "bytesWritten(1)" }) << QByteArray();
+        QTest::newRow("wrapping counter") << QByteArray("abcdefgh") << QList<int> { 65534, 1 }
+                                          << QStringList({ "bytesWritten(3)", "bytesWritten(3)" }) << QByteArray("gh");
+    }
+    void sentReports()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QList<int>, counters);
+        QFETCH(QStringList, written);
+        QFETCH(QByteArray, left);
+        toDataMode(100);
+        // The reference the modem's counter starts from.
+        const int start = counters.size() > 1 && counters.at(1) < counters.at(0) ? 65531 : 0;
+        connection->feed(answerLine("?ZE", QByteArray::number(start)));
+        QCOMPARE(modem->write(data), qint64(data.size()));
+        for (int counter : counters)
+            connection->feed(answerLine("?ZE", QByteArray::number(counter)));
+        QCOMPARE(recorder->only({ "bytesWritten" }), written);
+        QCOMPARE(ModemTestAccess::sentData(*modem), left);
+    }
+
+    void sentReportWithoutSentDataIsIgnored()
+    {
+        toDataMode(100);
+        connection->feed(answerLine("?ZE", "0") + answerLine("?ZE", "9"));
+        QCOMPARE(recorder->only({ "bytesWritten" }), QStringList());
+    }
+
+    // Free space is read from our stream's entry of the list.
+    void freeSpacePerStream()
+    {
+        toDataMode(7);
+        connection->feed(answerLine("?ZS", "2") + answerLine("?S", "A B 1 2"));
+        QVERIFY(log->all().contains("Unknown stream number"));
+        QCOMPARE(ModemTestAccess::freeSpace(*modem), 7);
+        connection->feed(answerLine("?S", "A B 1 2 30"));
+        QCOMPARE(ModemTestAccess::freeSpace(*modem), 30);
+    }
+
+    // Dropped data gives the room back and forgets everything unconfirmed.
+    void drops_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("?ZD") << answerLine("?ZD1", "100");
+        QTest::newRow("DROPCNT") << answerLine("", "DROPCNT,100");
+    }
+    void drops()
+    {
+        QFETCH(QByteArray, line);
+        toDataMode(50);
+        QCOMPARE(modem->write("abc"), qint64(3));
+        connection->feed("unread");
+        connection->feed(line);
+        QCOMPARE(ModemTestAccess::freeSpace(*modem), 147);
+        QCOMPARE(ModemTestAccess::sentData(*modem), QByteArray());
+        QCOMPARE(modem->readAll(), QByteArray());
+        QCOMPARE(recorder->only({ "bytesDropped" }), QStringList { "bytesDropped(100)" });
+    }
+
+    // Received data after the driver was told to reset is delivered, and a
+    // chunk made only of answer lines still announces waiting data.
+    void readyReadWhileDataWaits()
+    {
+        toDataMode(10);
+        connection->feed("ab");
+        connection->feed(answerLine("?T", "1"));
+        QCOMPARE(recorder->only({ "readyRead" }), QStringList({ "readyRead()", "readyRead()" }));
+        QCOMPARE(modem->readAll(), QByteArray("ab"));
+        QCOMPARE(modem->readAll(), QByteArray());
+    }
+
+    // Retried opens without a close keep one connection per slot.
+    void openTwiceRunsSlotsOnce()
+    {
+        QVERIFY(modem->open());
+        toDataMode(10);
+        connection->close();
+        QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
+    }
+
+    // "+++" is completed after a partial write, and a connection that
+    // refuses it is not asked again.
+    void escapeWrites_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::newRow("whole") << 3 << false << QList<QByteArray> { "+++" };
+        QTest::newRow("bytewise") << 1 << false << QList<QByteArray> { "+", "+", "+" };
+        QTest::newRow("nothing taken") << 0 << false << QList<QByteArray> { "" };
+        QTest::newRow("refused") << 3 << true << QList<QByteArray>();
+    }
+    void escapeWrites()
+    {
+        QFETCH(int, limit);
+        QFETCH(bool, fail);
+        QFETCH(QList<QByteArray>, writes);
+        toDataMode(10);
+        connection->writeLimit = limit;
+        connection->failWrites = fail;
+        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(*modem);
+        QCOMPARE(connection->writes, writes);
+        QVERIFY(ModemTestAccess::switchTimerActive(*modem));
+    }
+};
+
+QTEST_GUILESS_MAIN(ModemWritesTest)
+#include "tst_modemwrites.moc"
