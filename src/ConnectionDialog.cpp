@@ -165,22 +165,22 @@ void ConnectionDialog::serviceSelected(const QString& name)
 
 QString ConnectionDialog::parityLetter(const QString& text) const
 {
-    for (auto it = parityCodes.cbegin(); it != parityCodes.cend(); ++it) {
-        qDebug() << it.key() << ": " << it.value();
-        if (it.key() == text)
-            return it.value();
-    }
-    return "n";
+    return parityLookup(text, false);
 }
 
 QString ConnectionDialog::parityText(const QString& letter) const
 {
+    return parityLookup(letter, true);
+}
+
+QString ConnectionDialog::parityLookup(const QString& wanted, bool fromLetter) const
+{
     for (auto it = parityCodes.cbegin(); it != parityCodes.cend(); ++it) {
         qDebug() << it.key() << ": " << it.value();
-        if (it.value() == letter)
-            return it.key();
+        if ((fromLetter ? it.value() : it.key()) == wanted)
+            return fromLetter ? it.key() : it.value();
     }
-    return "None";
+    return fromLetter ? "None" : "n";
 }
 
 void ConnectionDialog::moveToEnd(QStringList& list, const QString& entry)

@@ -37,6 +37,8 @@ private:
     static void selectText(class QComboBox* box, const QString& text);
     QString parityLetter(const QString& text) const;
     QString parityText(const QString& letter) const;
+    // Both directions walk the table alike and log every pair they visit.
+    QString parityLookup(const QString& wanted, bool fromLetter) const;
     static void moveToEnd(QStringList& list, const QString& entry);
 
     Ui::ConnectionDialog* ui;
