@@ -28,6 +28,9 @@ ServiceWidget::ServiceWidget()
 ServiceWidget::~ServiceWidget()
 {
     qDebug() << "ServiceWidget desctructor";
+    // The service dies after us, as our child, and may still report on its way.
+    if (m_service)
+        m_service->disconnect(this);
     delete ui;
 }
 

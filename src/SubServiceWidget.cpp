@@ -15,6 +15,9 @@ SubServiceWidget::SubServiceWidget()
 SubServiceWidget::~SubServiceWidget()
 {
     qDebug() << "SubServiceWidget desctructor";
+    // The service dies after us, as our child, and may still report on its way.
+    if (m_service)
+        m_service->disconnect(this);
     delete ui;
 }
 

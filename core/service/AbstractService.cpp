@@ -25,6 +25,8 @@ AbstractService::AbstractService(QWidget* parent)
 AbstractService::~AbstractService()
 {
     qDebug() << "AbstractService destructor1";
+    if (modem)
+        modem->connection()->disconnect(this);
     delete modem;
     modem = nullptr;
     qDebug() << "AbstractService destructor2";
@@ -54,6 +56,9 @@ void AbstractService::setModem(Modem* m)
     connect(modem, SIGNAL(remoteAddressSettingFailed()), this, SIGNAL(remoteAddressSettingFailed()));
     connect(modem, SIGNAL(bytesDropped(int)), this, SIGNAL(bytesDropped(int)));
     connect(modem, SIGNAL(soundSpeedAvailable(int)), this, SIGNAL(soundSpeedAvailable(int)));
+    // The modem reports a lost link only when it had been active and was not in
+    // command mode; a link that goes down in any other state must be reopened too.
+    connect(modem->connection(), SIGNAL(disconnected()), this, SLOT(connectionLostSlot()));
 }
 
 qint64 AbstractService::write(const QByteArray& data)
@@ -268,6 +273,12 @@ void AbstractService::disconnectedSlot()
     emit disconnected();
     if (modem)
         modem->close();
+    scheduleStart();
+}
+
+void AbstractService::connectionLostSlot()
+{
+    emit disconnected();
     scheduleStart();
 }
 

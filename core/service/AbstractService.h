@@ -94,6 +94,9 @@ public:
     QString name;
     bool subService;
 
+private slots:
+    void connectionLostSlot();
+
 private:
     void scheduleStart();
 

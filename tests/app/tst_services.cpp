@@ -192,6 +192,20 @@ private slots:
         QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // Lost before the modem ever answered: no inactivity to report, yet the
+    // link is reopened a second later all the same.
+    void linkLostBeforeAnyDataIsReopened()
+    {
+        MainWindow w;
+        QTcpSocket* peer = open(w);
+        QVERIFY(peer);
+        QElapsedTimer timer;
+        timer.start();
+        peer->abort();
+        QVERIFY(nextPeer(server, 1800));
+        QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void failingOpenIsRetriedEverySecond()
     {
         MessageLog log;
