@@ -13,6 +13,23 @@ constexpr int EscapeGuardMs = 1000;
 constexpr int EscapeAnswerTimeoutMs = 2000;
 constexpr int BreakMs = 200;
 
+// Bytes in hexadecimal, quoted as QDebug quotes a byte array, but without
+// QDebug's character-by-character escaping: the driver dumps every chunk and
+// every data write, and the dump must not cost more than the work.
+QString quotedHex(const QByteArray& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString text(bytes.size() * 2 + 2, Qt::Uninitialized);
+    QChar* out = text.data();
+    *out++ = QLatin1Char('"');
+    for (const char byte : bytes) {
+        *out++ = QLatin1Char(digits[uchar(byte) >> 4]);
+        *out++ = QLatin1Char(digits[uchar(byte) & 15]);
+    }
+    *out = QLatin1Char('"');
+    return text;
+}
+
 // How many leading bytes of `received` agree with `expected`.
 int matchingPrefix(const QByteArray& received, const QByteArray& expected)
 {
@@ -207,7 +224,7 @@ void Modem::readyReadSlot()
     receiveBuffer.append(data);
     if (receiveBuffer.isEmpty())
         return;
-    qDebug() << "modemBuffer=" << receiveBuffer.bytes().toHex();
+    qDebug().noquote() << "modemBuffer=" << quotedHex(receiveBuffer.bytes());
     switch (mode) {
     case DataMode:
         emit readyRead();
@@ -392,7 +409,7 @@ bool Modem::accountRecord(qint64& bytes)
         if (record.bytes.size() > bytes) {
             qDebug() << "Shrinking data chunk";
             record.bytes.truncate(int(bytes));
-            qDebug() << "Is now=" << record.bytes.toHex();
+            qDebug().noquote() << "Is now=" << quotedHex(record.bytes);
         }
         // Out of the queue before anyone hears of it: a listener may write again.
         const QByteArray done = writeQueue.takeFirst().bytes;
@@ -496,7 +513,7 @@ qint64 Modem::write(const QByteArray& data)
     transmitStuffer.clearBytes();
     PlusStuffer stuffed = transmitStuffer;
     stuffed.append(payload);
-    qDebug() << "Going to send=" << stuffed.bytes().toHex();
+    qDebug().noquote() << "Going to send=" << quotedHex(stuffed.bytes());
     if (stuffed.bytes().size() > freeSpace) {
         // The longest beginning whose stuffing fits, found in one pass.
         qDebug() << "Removing extra overhead";
@@ -504,7 +521,7 @@ qint64 Modem::write(const QByteArray& data)
     }
     transmitStuffer = stuffed;
     const QByteArray bytes = transmitStuffer.bytes();
-    qDebug() << "Actually sent=" << bytes.toHex();
+    qDebug().noquote() << "Actually sent=" << quotedHex(bytes);
 
     writeQueue.append(WriteRecord { WriteRecord::DataRecord, bytes, 0 });
     const qint64 written = m_connection->write(bytes);

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
+
 // The one description of the bytes exchanged with a modem. Both sides use
 // it: the driver to build what it sends and to recognise what it gets, and a
 // stand-in modem to do the reverse.
@@ -13,6 +15,18 @@ namespace ModemProtocol {
 // inserted "-", so user data never holds the escape.
 constexpr char Plus = '+';
 constexpr char Stuffing = '-';
+
+// Index of the first "+" in data[from, end), or -1. Runs of "+" are common
+// in stuffed data, so the byte at `from` is looked at before any search.
+inline int indexOfPlus(const char* data, int from, int end)
+{
+    if (from >= end)
+        return -1;
+    if (data[from] == Plus)
+        return from;
+    const void* hit = std::memchr(data + from + 1, Plus, size_t(end - from - 1));
+    return hit ? int(static_cast<const char*>(hit) - data) : -1;
+}
 
 // The escape itself, written without a line end after a guard time.
 constexpr const char* Escape = "+++";

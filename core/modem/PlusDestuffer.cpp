@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+using ModemProtocol::indexOfPlus;
 using ModemProtocol::Plus;
 using ModemProtocol::Stuffing;
 
@@ -19,35 +20,38 @@ void PlusDestuffer::append(const QByteArray& chunk)
     m_endsWithDoublePlus = size > 1 && data[size - 1] == Plus && data[size - 2] == Plus;
     m_endsWithPlus = !m_endsWithDoublePlus && data[size - 1] == Plus;
 
-    m_bytes.reserve(m_bytes.size() + size);
+    const int oldSize = m_bytes.size();
+    m_bytes.resize(oldSize + size);
+    char* const begin = m_bytes.data();
+    char* out = begin + oldSize;
     int from = 0;
     if (previousDoublePlus && data[0] == Stuffing) {
         from = 1; // the "-" of a pair that ended the previous chunk
     } else if (previousPlus && size > 1 && data[0] == Plus && data[1] == Stuffing) {
-        m_bytes.append(Plus); // a pair split between the chunks
+        *out++ = Plus; // a pair split between the chunks
         from = 2;
     } else if (previousPlus && size == 1 && data[0] == Plus) {
         m_endsWithDoublePlus = true;
     }
     // Copy the spans between stuffed pairs in one go.
-    int search = from;
-    while (search < size - 2) {
-        const void* hit = std::memchr(data + search, Plus, size - 2 - search);
-        if (!hit)
-            break;
-        const int plus = static_cast<const char*>(hit) - data;
+    int plus = indexOfPlus(data, from, size - 2);
+    while (plus >= 0) {
         if (data[plus + 1] != Plus) {
-            search = plus + 2;
+            plus = indexOfPlus(data, plus + 2, size - 2);
             continue;
         }
         if (data[plus + 2] != Stuffing) {
-            search = plus + 1;
+            plus = indexOfPlus(data, plus + 1, size - 2);
             continue;
         }
-        m_bytes.append(data + from, plus + 2 - from);
-        from = search = plus + 3;
+        std::memcpy(out, data + from, size_t(plus + 2 - from));
+        out += plus + 2 - from;
+        from = plus + 3;
+        plus = indexOfPlus(data, from, size - 2);
     }
-    m_bytes.append(data + from, size - from);
+    std::memcpy(out, data + from, size_t(size - from));
+    out += size - from;
+    m_bytes.resize(int(out - begin));
 }
 
 const QByteArray& PlusDestuffer::bytes() const

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+using ModemProtocol::indexOfPlus;
 using ModemProtocol::Plus;
 using ModemProtocol::Stuffing;
 
@@ -14,32 +15,40 @@ void PlusStuffer::append(const QByteArray& chunk)
         return;
     const char* const data = chunk.constData();
     const int size = chunk.size();
-    m_bytes.reserve(m_bytes.size() + size + size / 2 + 2);
+    const int oldSize = m_bytes.size();
+    // At most one "-" per two bytes, and one in front.
+    m_bytes.resize(oldSize + size + size / 2 + 2);
+    char* const begin = m_bytes.data();
+    char* out = begin + oldSize;
 
     int from = 0;
-    if (m_state.owesStuffing)
-        m_bytes.append(Stuffing);
-    else if (m_state.endsWithPlus && data[0] == Plus) {
-        m_bytes.append(Plus).append(Stuffing);
+    if (m_state.owesStuffing) {
+        *out++ = Stuffing;
+    } else if (m_state.endsWithPlus && data[0] == Plus) {
+        *out++ = Plus;
+        *out++ = Stuffing;
         from = 1;
     }
     // Copy the spans between pairs in one go; random data rarely holds one.
-    int search = from;
-    while (search < size - 1) {
-        const void* hit = std::memchr(data + search, Plus, size - 1 - search);
-        if (!hit)
-            break;
-        const int plus = static_cast<const char*>(hit) - data;
+    int plus = indexOfPlus(data, from, size - 1);
+    while (plus >= 0) {
         if (data[plus + 1] != Plus) {
-            search = plus + 2;
+            plus = indexOfPlus(data, plus + 2, size - 1);
             continue;
         }
-        m_bytes.append(data + from, plus + 2 - from).append(Stuffing);
-        from = search = plus + 2;
+        std::memcpy(out, data + from, size_t(plus - from));
+        out += plus - from;
+        *out++ = Plus;
+        *out++ = Plus;
+        *out++ = Stuffing;
+        from = plus + 2;
+        plus = indexOfPlus(data, from, size - 1);
     }
-    m_bytes.append(data + from, size - from);
+    std::memcpy(out, data + from, size_t(size - from));
+    out += size - from;
     m_state.owesStuffing = false;
-    m_state.endsWithPlus = m_bytes.endsWith(Plus);
+    m_state.endsWithPlus = out[-1] == Plus;
+    m_bytes.resize(int(out - begin));
 }
 
 const QByteArray& PlusStuffer::bytes() const
