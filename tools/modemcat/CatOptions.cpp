@@ -1,0 +1,70 @@
+#include "CatOptions.h"
+
+#include <QMap>
+
+namespace {
+const QMap<QString, CatOptions::ActionKind> ActionOptions {
+    { "--im", CatOptions::InstantMessage },
+    { "--esc", CatOptions::BackEscSeq },
+    { "--command", CatOptions::Command },
+};
+const QString Timeout("--timeout");
+constexpr int MaxTimeoutSeconds = 24 * 3600;
+} // namespace
+
+bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QString& error)
+{
+    QStringList positional;
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString name = arguments.at(i);
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+            return true;
+        }
+        if (name == "--events") {
+            options.events = true;
+            continue;
+        }
+        if (!name.startsWith("--")) {
+            positional << name;
+            continue;
+        }
+        // "--im TEXT" and "--im=TEXT" alike.
+        QString value;
+        const int equals = name.indexOf('=');
+        if (equals > 0) {
+            value = name.mid(equals + 1);
+            name.truncate(equals);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            error = name + " needs a value";
+            return false;
+        }
+        if (ActionOptions.contains(name)) {
+            options.actions.append({ ActionOptions.value(name), value });
+        } else if (name == Timeout) {
+            bool ok = false;
+            options.timeoutSeconds = value.toInt(&ok);
+            if (!ok || options.timeoutSeconds < 1 || options.timeoutSeconds > MaxTimeoutSeconds) {
+                error = "--timeout takes a number of seconds";
+                return false;
+            }
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    if (positional.size() != 2) {
+        error = "expected an interface name and an address";
+        return false;
+    }
+    options.interfaceName = positional.at(0);
+    options.address = positional.at(1);
+    return true;
+}
+
+QString CatOptions::usage()
+{
+    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S] IFACE ADDRESS";
+}

@@ -1,0 +1,35 @@
+#ifndef CATOPTIONS_H
+#define CATOPTIONS_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the command line of modemcat asks for.
+struct CatOptions
+{
+    enum ActionKind {
+        InstantMessage,
+        BackEscSeq,
+        Command,
+    };
+    struct Action
+    {
+        ActionKind kind;
+        QString text;
+    };
+
+    bool events = false;
+    QList<Action> actions; // in the order given
+    int timeoutSeconds = 30;
+    QString interfaceName;
+    QString address;
+    bool help = false;
+
+    // Fills `options` from the arguments (program name first); false with
+    // `error` set when they do not make sense.
+    static bool parse(const QStringList& arguments, CatOptions& options, QString& error);
+    static QString usage();
+};
+
+#endif

@@ -1,0 +1,281 @@
+#include "ModemCat.h"
+
+#include "AbstractConnection.h"
+#include "ConnectionFactory.h"
+#include "EventPrinter.h"
+#include "Modem.h"
+#include "StdinReader.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+constexpr int RetryMs = 1000;
+// A command's answer is complete once the modem has said nothing for this long.
+constexpr int QuietMs = 700;
+// Internal accounting of the driver, not an event of the modem.
+const QSet<QByteArray> Unprinted { "internalBytesWritten" };
+
+void writeOut(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t count = ::write(STDOUT_FILENO, data, size_t(left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return; // nobody reads any more
+        data += count;
+        left -= count;
+    }
+}
+} // namespace
+
+ModemCat::ModemCat(const CatOptions& options, QObject* parent)
+    : QObject(parent)
+    , options(options)
+    , modem(nullptr)
+    , reader(new StdinReader(this))
+    , printer(nullptr)
+    , err(stderr)
+    , linkUp(false)
+    , nextActionIndex(0)
+    , inSession(false)
+    , actionsDone(false)
+    , pendingReports(0)
+    , inputEnded(false)
+    , accepted(0)
+    , confirmed(0)
+    , done(false)
+{
+    retryTimer.setSingleShot(true);
+    retryTimer.setInterval(RetryMs);
+    linkTimer.setSingleShot(true);
+    quietTimer.setSingleShot(true);
+    quietTimer.setInterval(QuietMs);
+    drainTimer.setSingleShot(true);
+    connect(&retryTimer, SIGNAL(timeout()), this, SLOT(openSlot()));
+    connect(&linkTimer, SIGNAL(timeout()), this, SLOT(linkTimeoutSlot()));
+    connect(&quietTimer, SIGNAL(timeout()), this, SLOT(quietSlot()));
+    connect(&drainTimer, SIGNAL(timeout()), this, SLOT(drainTimeoutSlot()));
+    connect(reader, SIGNAL(dataAvailable(QByteArray)), this, SLOT(inputSlot(QByteArray)));
+    connect(reader, SIGNAL(ended()), this, SLOT(inputEndedSlot()));
+}
+
+ModemCat::~ModemCat()
+{
+    // Closing the modem reports the link going down; that is no loss here.
+    if (modem) {
+        modem->disconnect(this);
+        modem->connection()->disconnect(this);
+    }
+    delete printer;
+    delete modem;
+}
+
+bool ModemCat::start(QString& error)
+{
+    AbstractConnection* connection = ConnectionFactory::create(options.interfaceName, options.address);
+    if (!connection) {
+        error = "unknown interface " + options.interfaceName;
+        return false;
+    }
+    modem = new Modem(connection);
+    if (options.events) {
+        // Before our own connections, so an event is printed before it is acted on.
+        printer = new EventPrinter(modem, Unprinted, err);
+    }
+    connect(modem, SIGNAL(connectionFailed()), this, SLOT(linkLostSlot()));
+    connect(modem, SIGNAL(disconnected()), this, SLOT(linkLostSlot()));
+    // A link that goes down before any data came is no loss to the driver,
+    // but still one to reopen.
+    connect(connection, SIGNAL(disconnected()), this, SLOT(linkLostSlot()));
+    connect(modem, SIGNAL(switchedToDataMode()), this, SLOT(switchedToDataModeSlot()));
+    connect(modem, SIGNAL(switchedToCommandMode()), this, SLOT(switchedToCommandModeSlot()));
+    connect(modem, SIGNAL(switchToCommandModeFailed()), this, SLOT(switchToCommandModeFailedSlot()));
+    connect(modem, SIGNAL(commandAnswerAvailable(QString)), this, SLOT(commandAnswerSlot(QString)));
+    connect(modem, SIGNAL(readyRead()), this, SLOT(receivedSlot()));
+    connect(modem, SIGNAL(bytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
+    connect(modem, SIGNAL(instantMessageSentStatus(bool)), this, SLOT(instantMessageSentStatusSlot()));
+    connect(modem, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this, SLOT(freeSpaceSlot()));
+    linkTimer.start(options.timeoutSeconds * 1000);
+    openSlot();
+    return true;
+}
+
+void ModemCat::openSlot()
+{
+    if (!modem->open())
+        retryTimer.start();
+}
+
+void ModemCat::linkLostSlot()
+{
+    if (retryTimer.isActive())
+        return;
+    modem->close();
+    retryTimer.start();
+}
+
+void ModemCat::switchedToDataModeSlot()
+{
+    if (inSession) {
+        inSession = false;
+        nextAction();
+        return;
+    }
+    if (linkUp)
+        pumpSlot(); // back after a lost link
+}
+
+void ModemCat::nextAction()
+{
+    while (nextActionIndex < options.actions.size()) {
+        const CatOptions::Action& action = options.actions.at(nextActionIndex++);
+        if (action.kind == CatOptions::Command) {
+            inSession = true;
+            sessionCommand = action.text;
+            modem->switchToCommandMode();
+            return;
+        }
+        const bool sent = action.kind == CatOptions::InstantMessage
+            ? modem->sendInstantMessage(action.text)
+            : modem->sendBackEscSeq(action.text, QString());
+        if (!sent)
+            err << "modemcat: could not send " << action.text << "\n";
+        else if (action.kind == CatOptions::InstantMessage)
+            ++pendingReports;
+    }
+    err.flush();
+    if (actionsDone)
+        return;
+    actionsDone = true;
+    reader->setPaused(false);
+    checkDone();
+}
+
+void ModemCat::switchedToCommandModeSlot()
+{
+    if (!inSession)
+        return;
+    modem->sendCommand(sessionCommand);
+    quietTimer.start();
+}
+
+void ModemCat::switchToCommandModeFailedSlot()
+{
+    if (!inSession)
+        return;
+    err << "modemcat: the modem did not switch to command mode for " << sessionCommand << "\n";
+    inSession = false;
+    nextAction();
+}
+
+void ModemCat::commandAnswerSlot(QString answer)
+{
+    if (!inSession)
+        return;
+    writeOut(answer.toLatin1() + '\n');
+    quietTimer.start();
+}
+
+void ModemCat::quietSlot()
+{
+    if (inSession)
+        modem->switchToDataMode();
+}
+
+void ModemCat::receivedSlot()
+{
+    writeOut(modem->readAll());
+}
+
+void ModemCat::bytesWrittenSlot(qint64 bytes)
+{
+    confirmed += bytes;
+    checkDone();
+}
+
+void ModemCat::instantMessageSentStatusSlot()
+{
+    if (pendingReports > 0)
+        --pendingReports;
+    checkDone();
+}
+
+void ModemCat::inputSlot(QByteArray data)
+{
+    input.append(data);
+    reader->setPaused(true);
+    pumpSlot();
+}
+
+void ModemCat::inputEndedSlot()
+{
+    inputEnded = true;
+    drainTimer.start(options.timeoutSeconds * 1000);
+    checkDone();
+}
+
+// The link counts as made once the modem has answered its setup: before
+// that, the driver knows neither the remote address nor the free space.
+void ModemCat::freeSpaceSlot()
+{
+    if (linkUp) {
+        pumpSlot();
+        return;
+    }
+    linkUp = true;
+    linkTimer.stop();
+    nextAction();
+}
+
+// The modem takes as much as its free space allows; the rest waits for the
+// next report of free space.
+void ModemCat::pumpSlot()
+{
+    if (!actionsDone || inSession)
+        return;
+    while (!input.isEmpty()) {
+        const qint64 taken = modem->write(input);
+        if (taken <= 0)
+            return;
+        accepted += taken;
+        input.remove(0, int(taken));
+    }
+    reader->setPaused(false);
+    checkDone();
+}
+
+void ModemCat::linkTimeoutSlot()
+{
+    if (!linkUp)
+        fail(2, QString("cannot reach the modem on %1 %2 within %3 s")
+                    .arg(options.interfaceName, options.address)
+                    .arg(options.timeoutSeconds));
+}
+
+void ModemCat::drainTimeoutSlot()
+{
+    fail(3, QString("the modem did not report every byte sent within %1 s").arg(options.timeoutSeconds));
+}
+
+void ModemCat::checkDone()
+{
+    if (done || !actionsDone || inSession || !inputEnded || !input.isEmpty() || confirmed < accepted
+        || pendingReports > 0)
+        return;
+    done = true;
+    emit finished(0);
+}
+
+void ModemCat::fail(int exitCode, const QString& message)
+{
+    if (done)
+        return;
+    done = true;
+    err << "modemcat: " << message << "\n";
+    err.flush();
+    emit finished(exitCode);
+}
