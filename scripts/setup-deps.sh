@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   socat openssh-server openssh-client sshpass
   imagemagick
+  xvfb xdotool
   fonts-dejavu-core
 )
 

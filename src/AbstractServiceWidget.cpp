@@ -1,6 +1,8 @@
 #include "AbstractServiceWidget.h"
 #include "AbstractService.h"
 
+#include <QDebug>
+
 AbstractServiceWidget::AbstractServiceWidget()
     : QWidget(nullptr)
     , m_service(nullptr)
@@ -24,6 +26,7 @@ void AbstractServiceWidget::appendModemNumber(const QString& number)
     if (!text.contains(suffix))
         text += suffix;
     setWindowTitle(text);
+    qDebug() << "Window title: " << text;
     emit windowTitleChanged();
 }
 
