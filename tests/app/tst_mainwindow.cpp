@@ -121,6 +121,26 @@ private slots:
         QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--" }));
     }
 
+    // Two windows with one title: each menu entry brings up its own window.
+    void windowMenuTellsSameTitlesApart()
+    {
+        MainWindow w;
+        w.show();
+        QMdiSubWindow* first = addWindow(w, "Same");
+        QMdiSubWindow* second = addWindow(w, "Same");
+        w.updateWindowMenu();
+        first->showMinimized();
+        second->showMinimized();
+        QMenu* windows = menu(w, "menuWindow");
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--", "Same", "Same" }));
+        QAction* entry = windows->actions().at(2);
+        entry->trigger();
+        QMdiSubWindow* focused = entry->data().value<QObject*>() == first ? first : second;
+        QMdiSubWindow* other = focused == first ? second : first;
+        QVERIFY(!focused->isMinimized());
+        QVERIFY(other->isMinimized());
+    }
+
     void geometryComesBack()
     {
         const QPoint pos(123, 87);
