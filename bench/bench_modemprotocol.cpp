@@ -1,7 +1,8 @@
 // Speed of the modem protocol core against a plain memcpy of the same bytes:
 // the answer-line scanner, stuffing and destuffing, and the data write that
 // trims stuffed data to the modem's free space.
-#include "AbstractConnection.h"
+#include "../tests/common/RecordingConnection.h"
+
 #include "BackEscSeqProcessor.h"
 #include "Modem.h"
 #include "ModemProtocol.h"
@@ -124,46 +125,13 @@ void BM_Destuff(benchmark::State& state)
 }
 BENCHMARK(BM_Destuff)->Arg(64 * KiB)->Arg(256 * KiB)->Arg(MiB);
 
-// Takes every write whole and hands over what the benchmark feeds in.
-class SinkConnection : public AbstractConnection
-{
-public:
-    SinkConnection()
-        : AbstractConnection("sink")
-    {
-    }
-    void feed(const QByteArray& data)
-    {
-        inbox += data;
-        readyReadSlot();
-    }
-    bool open() override
-    {
-        connectedSlot();
-        return true;
-    }
-    qint64 writeNative(const QByteArray& data) override { return data.size(); }
-    QByteArray readAll() override
-    {
-        QByteArray data;
-        data.swap(inbox);
-        return data;
-    }
-    qint64 bytesAvailable() override { return inbox.size(); }
-    bool waitForReadyRead(int) override { return true; }
-    bool waitForConnected(int) override { return true; }
-
-private:
-    QByteArray inbox;
-};
-
 // 64 KiB of "+" into 64 KiB of free space: a third of the stuffed data
 // does not fit and has to be trimmed off.
 void BM_ModemWritePlus(benchmark::State& state)
 {
     const int size = int(state.range(0));
     const QByteArray data(size, '+');
-    SinkConnection* connection = new SinkConnection;
+    RecordingConnection* connection = new RecordingConnection;
     Modem modem(connection);
     modem.open();
     connection->feed(ModemProtocol::answerLine("?AL", "1") + ModemProtocol::answerLine("?S", "A B 0"));
@@ -172,6 +140,7 @@ void BM_ModemWritePlus(benchmark::State& state)
     qint64 taken = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        connection->writes.clear();
         connection->feed(refill);
         state.ResumeTiming();
         taken = modem.write(data);

@@ -1,9 +1,6 @@
-#include "Modem.h"
-#include "ModemProtocol.h"
 #include "PlusDestuffer.h"
 #include "PlusStuffer.h"
-#include "RecordingConnection.h"
-#include "SignalRecorder.h"
+#include "RecordedModem.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -92,17 +89,12 @@ class ModemPropertyTest : public QObject
     Q_OBJECT
 
 private:
+    RecordedModem* fixture = nullptr;
     RecordingConnection* connection = nullptr;
     Modem* modem = nullptr;
     SignalRecorder* recorder = nullptr;
 
-    void toDataMode()
-    {
-        connection->feed(answerLine("?AL", "0"));
-        QVERIFY(modem->readAll().isEmpty());
-        connection->writes.clear();
-        recorder->events.clear();
-    }
+    void toDataMode() { fixture->toDataMode(0); }
 
 private slots:
     void initTestCase()
@@ -113,17 +105,13 @@ private slots:
 
     void init()
     {
-        connection = new RecordingConnection;
-        modem = new Modem(connection);
-        recorder = new SignalRecorder(modem);
-        QVERIFY(modem->open());
+        fixture = new RecordedModem;
+        connection = fixture->connection;
+        modem = &fixture->modem;
+        recorder = &fixture->recorder;
     }
 
-    void cleanup()
-    {
-        delete recorder;
-        delete modem;
-    }
+    void cleanup() { delete fixture; }
 
     // The modem stuffs user data in random writes and puts answer lines
     // anywhere into the stuffed stream, also between a pair and its "-";

@@ -1,9 +1,6 @@
 #include "MessageLog.h"
-#include "Modem.h"
-#include "ModemProtocol.h"
 #include "ModemTestAccess.h"
-#include "RecordingConnection.h"
-#include "SignalRecorder.h"
+#include "RecordedModem.h"
 
 #include <QtTest>
 
@@ -18,17 +15,13 @@ class ModemWritesTest : public QObject
     Q_OBJECT
 
 private:
+    RecordedModem* fixture = nullptr;
     RecordingConnection* connection = nullptr;
     Modem* modem = nullptr;
     SignalRecorder* recorder = nullptr;
     MessageLog* log = nullptr;
 
-    void toDataMode(int freeSpace)
-    {
-        connection->feed(answerLine("?AL", "1") + answerLine("?S", "A B " + QByteArray::number(freeSpace)));
-        connection->writes.clear();
-        recorder->events.clear();
-    }
+    void toDataMode(int freeSpace) { fixture->toDataMode(freeSpace); }
 
     QStringList buffered() const { return recorder->only({ "bytesBuffered" }); }
 
@@ -38,16 +31,15 @@ private slots:
     void init()
     {
         log = new MessageLog;
-        connection = new RecordingConnection;
-        modem = new Modem(connection);
-        recorder = new SignalRecorder(modem, { "status" });
-        QVERIFY(modem->open());
+        fixture = new RecordedModem;
+        connection = fixture->connection;
+        modem = &fixture->modem;
+        recorder = &fixture->recorder;
     }
 
     void cleanup()
     {
-        delete recorder;
-        delete modem;
+        delete fixture;
         delete log;
     }
 
