@@ -90,9 +90,6 @@ class ModemPropertyTest : public QObject
 
 private:
     RecordedModem* fixture = nullptr;
-    RecordingConnection* connection = nullptr;
-    Modem* modem = nullptr;
-    SignalRecorder* recorder = nullptr;
 
     void toDataMode() { fixture->toDataMode(0); }
 
@@ -106,9 +103,6 @@ private slots:
     void init()
     {
         fixture = new RecordedModem;
-        connection = fixture->connection;
-        modem = &fixture->modem;
-        recorder = &fixture->recorder;
     }
 
     void cleanup() { delete fixture; }
@@ -144,12 +138,12 @@ private slots:
 
             QByteArray received;
             for (const QByteArray& chunk : randomCuts(random, stream, random.bounded(1, 64))) {
-                connection->feed(chunk);
-                received += modem->readAll();
+                fixture->connection->feed(chunk);
+                received += fixture->modem.readAll();
             }
             QCOMPARE(received, user + 'x');
-            QCOMPARE(recorder->only(DecodedSignals), expected);
-            recorder->events.clear();
+            QCOMPARE(fixture->recorder.only(DecodedSignals), expected);
+            fixture->recorder.events.clear();
         }
     }
 
@@ -166,7 +160,7 @@ private slots:
             init();
             toDataMode();
             int counter = random.bounded(65536);
-            connection->feed(answerLine("?ZE", QByteArray::number(counter)));
+            fixture->connection->feed(answerLine("?ZE", QByteArray::number(counter)));
 
             const QByteArray user = randomBytes(random, random.bounded(0, 200));
             QByteArray taken;
@@ -175,23 +169,23 @@ private slots:
                 if (random.bounded(3) == 0) {
                     const int room = random.bounded(0, 12);
                     roomGiven = room;
-                    connection->feed(answerLine("?S", "A B " + QByteArray::number(room)));
+                    fixture->connection->feed(answerLine("?S", "A B " + QByteArray::number(room)));
                 }
-                connection->writeLimit = random.bounded(2) ? random.bounded(0, 8) : 1000;
-                const int before = connection->allWritten().size();
+                fixture->connection->writeLimit = random.bounded(2) ? random.bounded(0, 8) : 1000;
+                const int before = fixture->connection->allWritten().size();
                 const QByteArray offer = user.mid(taken.size(), random.bounded(1, 30));
-                const qint64 took = modem->write(offer);
+                const qint64 took = fixture->modem.write(offer);
                 QVERIFY(took >= 0 && took <= offer.size());
-                QVERIFY(connection->allWritten().size() - before <= qMax<qint64>(roomGiven, 0));
-                roomGiven -= connection->allWritten().size() - before;
+                QVERIFY(fixture->connection->allWritten().size() - before <= qMax<qint64>(roomGiven, 0));
+                roomGiven -= fixture->connection->allWritten().size() - before;
                 taken += offer.left(int(took));
                 if (random.bounded(4) == 0) {
                     counter = (counter + random.bounded(0, 10)) % 65536;
-                    connection->feed(answerLine("?ZE", QByteArray::number(counter)));
+                    fixture->connection->feed(answerLine("?ZE", QByteArray::number(counter)));
                 }
             }
             QCOMPARE(taken, user);
-            const QByteArray wire = connection->allWritten();
+            const QByteArray wire = fixture->connection->allWritten();
             PlusStuffer reference;
             reference.append(user);
             // A "-" owed to a final pair would go out with the next write.
@@ -202,10 +196,10 @@ private slots:
             QCOMPARE(modemSide.bytes(), user);
 
             counter = (counter + wire.size()) % 65536;
-            connection->feed(answerLine("?ZE", QByteArray::number(counter)));
+            fixture->connection->feed(answerLine("?ZE", QByteArray::number(counter)));
             qint64 buffered = 0;
             qint64 written = 0;
-            for (const QString& e : recorder->events) {
+            for (const QString& e : fixture->recorder.events) {
                 const qint64 value = e.section('(', 1).chopped(1).toLongLong();
                 if (e.startsWith("bytesBuffered("))
                     buffered += value;

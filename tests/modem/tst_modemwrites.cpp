@@ -16,14 +16,11 @@ class ModemWritesTest : public QObject
 
 private:
     RecordedModem* fixture = nullptr;
-    RecordingConnection* connection = nullptr;
-    Modem* modem = nullptr;
-    SignalRecorder* recorder = nullptr;
     MessageLog* log = nullptr;
 
     void toDataMode(int freeSpace) { fixture->toDataMode(freeSpace); }
 
-    QStringList buffered() const { return recorder->only({ "bytesBuffered" }); }
+    QStringList buffered() const { return fixture->recorder.only({ "bytesBuffered" }); }
 
 private slots:
     void initTestCase() { qRegisterMetaType<QList<int>>(); }
@@ -32,9 +29,6 @@ private slots:
     {
         log = new MessageLog;
         fixture = new RecordedModem;
-        connection = fixture->connection;
-        modem = &fixture->modem;
-        recorder = &fixture->recorder;
     }
 
     void cleanup()
@@ -74,30 +68,30 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QString, event);
         toDataMode(100);
-        connection->writeLimit = limit;
+        fixture->connection->writeLimit = limit;
         if (kind == "backEscSeq") {
-            QVERIFY(modem->sendBackEscSeq("?ZE", "0"));
+            QVERIFY(fixture->modem.sendBackEscSeq("?ZE", "0"));
         } else if (kind == "message") {
-            QVERIFY(modem->sendInstantMessage("a,b"));
+            QVERIFY(fixture->modem.sendInstantMessage("a,b"));
         } else {
-            ModemTestAccess::setMode(*modem, Modem::CommandMode);
-            QVERIFY(modem->sendCommand("&V"));
+            ModemTestAccess::setMode(fixture->modem, Modem::CommandMode);
+            QVERIFY(fixture->modem.sendCommand("&V"));
         }
-        QCOMPARE(connection->allWritten(), line);
-        QCOMPARE(connection->writes.size(), (line.size() + limit - 1) / limit);
-        QCOMPARE(recorder->only({ "backEscSeqSent", "instantMessageSent", "commandSent" }), QStringList { event });
-        QCOMPARE(ModemTestAccess::queuedWrites(*modem), 0);
+        QCOMPARE(fixture->connection->allWritten(), line);
+        QCOMPARE(fixture->connection->writes.size(), (line.size() + limit - 1) / limit);
+        QCOMPARE(fixture->recorder.only({ "backEscSeqSent", "instantMessageSent", "commandSent" }), QStringList { event });
+        QCOMPARE(ModemTestAccess::queuedWrites(fixture->modem), 0);
     }
 
     // A connection that takes nothing must not be asked again and again.
     void lineTakenByNobodyIsDropped()
     {
         toDataMode(100);
-        connection->writeLimit = 0;
-        modem->sendBackEscSeq("?S", "");
-        QCOMPARE(connection->allWritten(), QByteArray());
-        QCOMPARE(recorder->only({ "backEscSeqSent" }), QStringList());
-        QCOMPARE(ModemTestAccess::queuedWrites(*modem), 0);
+        fixture->connection->writeLimit = 0;
+        fixture->modem.sendBackEscSeq("?S", "");
+        QCOMPARE(fixture->connection->allWritten(), QByteArray());
+        QCOMPARE(fixture->recorder.only({ "backEscSeqSent" }), QStringList());
+        QCOMPARE(ModemTestAccess::queuedWrites(fixture->modem), 0);
         QVERIFY(log->containsPart("Line not written, dropped"));
     }
 
@@ -114,21 +108,21 @@ private slots:
     {
         QFETCH(QString, kind);
         toDataMode(100);
-        connection->failWrites = true;
+        fixture->connection->failWrites = true;
         if (kind == "backEscSeq") {
-            QVERIFY(!modem->sendBackEscSeq("?S", ""));
+            QVERIFY(!fixture->modem.sendBackEscSeq("?S", ""));
         } else if (kind == "message") {
-            QVERIFY(!modem->sendInstantMessage("x"));
+            QVERIFY(!fixture->modem.sendInstantMessage("x"));
             QVERIFY(log->all().contains("Warning! wcount =  -1"));
         } else if (kind == "command") {
-            ModemTestAccess::setMode(*modem, Modem::CommandMode);
-            QVERIFY(!modem->sendCommand("&V"));
+            ModemTestAccess::setMode(fixture->modem, Modem::CommandMode);
+            QVERIFY(!fixture->modem.sendCommand("&V"));
         } else {
-            QCOMPARE(modem->write("x"), qint64(-1));
+            QCOMPARE(fixture->modem.write("x"), qint64(-1));
         }
-        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
-        QCOMPARE(ModemTestAccess::freeSpace(*modem), 0);
-        QCOMPARE(ModemTestAccess::queuedWrites(*modem), 0);
+        QCOMPARE(ModemTestAccess::mode(fixture->modem), int(Modem::ProbingMode));
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 0);
+        QCOMPARE(ModemTestAccess::queuedWrites(fixture->modem), 0);
         QVERIFY(log->all().contains("void Modem::close()"));
     }
 
@@ -169,18 +163,18 @@ private slots:
         toDataMode(freeSpace);
         QList<int> got;
         for (const QByteArray& w : writes)
-            got << int(modem->write(w));
+            got << int(fixture->modem.write(w));
         QCOMPARE(got, returns);
-        QCOMPARE(connection->allWritten(), wire);
+        QCOMPARE(fixture->connection->allWritten(), wire);
         QCOMPARE(buffered(), bufferedEvents);
-        QCOMPARE(ModemTestAccess::freeSpace(*modem), spaceLeft);
-        QCOMPARE(ModemTestAccess::sentData(*modem), wire);
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), spaceLeft);
+        QCOMPARE(ModemTestAccess::sentData(fixture->modem), wire);
 
         // The stream goes on as one: a "+" next gets its "-".
-        connection->feed(answerLine("?S", "A B 10"));
-        connection->writes.clear();
-        modem->write("+");
-        QCOMPARE(connection->allWritten(), QByteArray(wire.endsWith("+") && !wire.endsWith("++") ? "+-" : "+"));
+        fixture->connection->feed(answerLine("?S", "A B 10"));
+        fixture->connection->writes.clear();
+        fixture->modem.write("+");
+        QCOMPARE(fixture->connection->allWritten(), QByteArray(wire.endsWith("+") && !wire.endsWith("++") ? "+-" : "+"));
     }
 
     void noRoomNoWrite_data()
@@ -193,18 +187,18 @@ private slots:
     {
         QFETCH(QByteArray, status);
         toDataMode(0);
-        connection->feed(answerLine("?S", status));
-        QCOMPARE(modem->write("abc"), qint64(0));
-        QCOMPARE(recorder->only({ "bytesWritten" }), QStringList { "bytesWritten(0)" });
-        QVERIFY(connection->writes.isEmpty());
+        fixture->connection->feed(answerLine("?S", status));
+        QCOMPARE(fixture->modem.write("abc"), qint64(0));
+        QCOMPARE(fixture->recorder.only({ "bytesWritten" }), QStringList { "bytesWritten(0)" });
+        QVERIFY(fixture->connection->writes.isEmpty());
     }
 
     void writeRefusedOutsideDataMode()
     {
-        QCOMPARE(modem->write("x"), qint64(-1));
-        ModemTestAccess::setMode(*modem, Modem::CommandMode);
-        QCOMPARE(modem->write("x"), qint64(-1));
-        QCOMPARE(connection->writes.size(), 1); // the probe only
+        QCOMPARE(fixture->modem.write("x"), qint64(-1));
+        ModemTestAccess::setMode(fixture->modem, Modem::CommandMode);
+        QCOMPARE(fixture->modem.write("x"), qint64(-1));
+        QCOMPARE(fixture->connection->writes.size(), 1); // the probe only
     }
 
     // A data write the connection takes in part: the caller learns how many
@@ -227,14 +221,14 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(int, taken);
         toDataMode(100);
-        connection->writeLimit = limit;
-        QCOMPARE(modem->write(data), qint64(taken));
+        fixture->connection->writeLimit = limit;
+        QCOMPARE(fixture->modem.write(data), qint64(taken));
         QCOMPARE(buffered(), QStringList { QString("bytesBuffered(%1)").arg(limit) });
-        QCOMPARE(ModemTestAccess::freeSpace(*modem), 100 - limit);
-        connection->writeLimit = 1000;
-        QCOMPARE(modem->write(data.mid(taken)), qint64(data.size() - taken));
-        QCOMPARE(connection->allWritten(), QByteArray("a++-b"));
-        QCOMPARE(ModemTestAccess::sentData(*modem), QByteArray("a++-b"));
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 100 - limit);
+        fixture->connection->writeLimit = 1000;
+        QCOMPARE(fixture->modem.write(data.mid(taken)), qint64(data.size() - taken));
+        QCOMPARE(fixture->connection->allWritten(), QByteArray("a++-b"));
+        QCOMPARE(ModemTestAccess::sentData(fixture->modem), QByteArray("a++-b"));
     }
 
     // "?ZE" increases take stuffed bytes off what was handed to the modem and
@@ -261,30 +255,30 @@ private slots:
         toDataMode(100);
         // The reference the modem's counter starts from.
         const int start = counters.size() > 1 && counters.at(1) < counters.at(0) ? 65531 : 0;
-        connection->feed(answerLine("?ZE", QByteArray::number(start)));
-        QCOMPARE(modem->write(data), qint64(data.size()));
+        fixture->connection->feed(answerLine("?ZE", QByteArray::number(start)));
+        QCOMPARE(fixture->modem.write(data), qint64(data.size()));
         for (int counter : counters)
-            connection->feed(answerLine("?ZE", QByteArray::number(counter)));
-        QCOMPARE(recorder->only({ "bytesWritten" }), written);
-        QCOMPARE(ModemTestAccess::sentData(*modem), left);
+            fixture->connection->feed(answerLine("?ZE", QByteArray::number(counter)));
+        QCOMPARE(fixture->recorder.only({ "bytesWritten" }), written);
+        QCOMPARE(ModemTestAccess::sentData(fixture->modem), left);
     }
 
     void sentReportWithoutSentDataIsIgnored()
     {
         toDataMode(100);
-        connection->feed(answerLine("?ZE", "0") + answerLine("?ZE", "9"));
-        QCOMPARE(recorder->only({ "bytesWritten" }), QStringList());
+        fixture->connection->feed(answerLine("?ZE", "0") + answerLine("?ZE", "9"));
+        QCOMPARE(fixture->recorder.only({ "bytesWritten" }), QStringList());
     }
 
     // Free space is read from our stream's entry of the list.
     void freeSpacePerStream()
     {
         toDataMode(7);
-        connection->feed(answerLine("?ZS", "2") + answerLine("?S", "A B 1 2"));
+        fixture->connection->feed(answerLine("?ZS", "2") + answerLine("?S", "A B 1 2"));
         QVERIFY(log->all().contains("Unknown stream number"));
-        QCOMPARE(ModemTestAccess::freeSpace(*modem), 7);
-        connection->feed(answerLine("?S", "A B 1 2 30"));
-        QCOMPARE(ModemTestAccess::freeSpace(*modem), 30);
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 7);
+        fixture->connection->feed(answerLine("?S", "A B 1 2 30"));
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 30);
     }
 
     // Dropped data gives the room back and forgets everything unconfirmed.
@@ -298,13 +292,13 @@ private slots:
     {
         QFETCH(QByteArray, line);
         toDataMode(50);
-        QCOMPARE(modem->write("abc"), qint64(3));
-        connection->feed("unread");
-        connection->feed(line);
-        QCOMPARE(ModemTestAccess::freeSpace(*modem), 147);
-        QCOMPARE(ModemTestAccess::sentData(*modem), QByteArray());
-        QCOMPARE(modem->readAll(), QByteArray());
-        QCOMPARE(recorder->only({ "bytesDropped" }), QStringList { "bytesDropped(100)" });
+        QCOMPARE(fixture->modem.write("abc"), qint64(3));
+        fixture->connection->feed("unread");
+        fixture->connection->feed(line);
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 147);
+        QCOMPARE(ModemTestAccess::sentData(fixture->modem), QByteArray());
+        QCOMPARE(fixture->modem.readAll(), QByteArray());
+        QCOMPARE(fixture->recorder.only({ "bytesDropped" }), QStringList { "bytesDropped(100)" });
     }
 
     // Received data after the driver was told to reset is delivered, and a
@@ -312,19 +306,19 @@ private slots:
     void readyReadWhileDataWaits()
     {
         toDataMode(10);
-        connection->feed("ab");
-        connection->feed(answerLine("?T", "1"));
-        QCOMPARE(recorder->only({ "readyRead" }), QStringList({ "readyRead()", "readyRead()" }));
-        QCOMPARE(modem->readAll(), QByteArray("ab"));
-        QCOMPARE(modem->readAll(), QByteArray());
+        fixture->connection->feed("ab");
+        fixture->connection->feed(answerLine("?T", "1"));
+        QCOMPARE(fixture->recorder.only({ "readyRead" }), QStringList({ "readyRead()", "readyRead()" }));
+        QCOMPARE(fixture->modem.readAll(), QByteArray("ab"));
+        QCOMPARE(fixture->modem.readAll(), QByteArray());
     }
 
     // Retried opens without a close keep one connection per slot.
     void openTwiceRunsSlotsOnce()
     {
-        QVERIFY(modem->open());
+        QVERIFY(fixture->modem.open());
         toDataMode(10);
-        connection->close();
+        fixture->connection->close();
         QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
     }
 
@@ -346,12 +340,12 @@ private slots:
         QFETCH(bool, fail);
         QFETCH(QList<QByteArray>, writes);
         toDataMode(10);
-        connection->writeLimit = limit;
-        connection->failWrites = fail;
-        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
-        ModemTestAccess::sendEscape(*modem);
-        QCOMPARE(connection->writes, writes);
-        QVERIFY(ModemTestAccess::switchTimerActive(*modem));
+        fixture->connection->writeLimit = limit;
+        fixture->connection->failWrites = fail;
+        ModemTestAccess::setMode(fixture->modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(fixture->modem);
+        QCOMPARE(fixture->connection->writes, writes);
+        QVERIFY(ModemTestAccess::switchTimerActive(fixture->modem));
     }
 };
 
