@@ -239,7 +239,7 @@ private slots:
         QTest::addColumn<QList<int>>("counters");
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QByteArray>("left");
-        QTest::newRow("spec example") << QByteArray("ab++x") << QList<int> { 5 } << QStringList { "bytesWritten(4)" }
+        QTest::newRow("pair inside a report") << QByteArray("ab++x") << QList<int> { 5 } << QStringList { "bytesWritten(4)" }
                                       << QByteArray("x");
         QTest::newRow("pair cut between reports") << QByteArray("a++b") << QList<int> { 3, 5 }
                                                   << QStringList({ "bytesWritten(3)", "bytesWritten(1)" }) << QByteArray();
