@@ -68,11 +68,13 @@ void HostLink::send(const QByteArray& bytes)
 void HostLink::newConnectionSlot()
 {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
+        // The newest client wins: the previous one may be a link that broke
+        // without the simulator noticing, and must not lock the host out.
         if (client) {
-            qCDebug(simulatorLog) << tcpAddress() << "refused a second host";
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            qCDebug(simulatorLog) << tcpAddress() << "a new host takes over";
+            client->disconnect(this);
+            client->abort();
+            client->deleteLater();
         }
         client = socket;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);

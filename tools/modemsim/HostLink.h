@@ -12,10 +12,10 @@ class PseudoTerminal;
 class QRandomGenerator;
 class QTcpSocket;
 
-// The link between one simulated modem and its host: a TCP port taking one
-// client at a time and, if asked, a pseudo-terminal. Output goes to the host
-// that spoke last (or the client that just connected). Can cut the link and
-// chop the output for tests.
+// The link between one simulated modem and its host: a TCP port serving one
+// client at a time (a new one takes over) and, if asked, a pseudo-terminal.
+// Output goes to the host that spoke last (or the client that just
+// connected). Can cut the link and chop the output for tests.
 class HostLink : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,203 @@
+#include "SimulatorProcess.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// modemcat as a real process against modemsim: user data through the whole
+// chain, its events and sessions, and its exit codes.
+class ModemCatTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr int WaitMs = 20000;
+
+    static std::unique_ptr<QProcess> startCat(const QStringList& arguments)
+    {
+        auto cat = std::make_unique<QProcess>();
+        cat->start(SimulatorProcess::program("modemcat"), arguments);
+        return cat->waitForStarted(WaitMs) ? std::move(cat) : nullptr;
+    }
+
+    // Random bytes with far more "+" (single, pairs, long runs) and line ends
+    // than chance would give, so every stuffing case crosses the link.
+    static QByteArray awkwardData(int size, quint32 seed)
+    {
+        QRandomGenerator random(seed);
+        const QByteArray awkward("+++\r\n-+");
+        QByteArray data;
+        while (data.size() < size) {
+            const quint32 pick = random.bounded(4);
+            if (pick == 0)
+                data.append(QByteArray(1 + int(random.bounded(5)), '+'));
+            else if (pick == 1)
+                data.append(awkward.at(int(random.bounded(awkward.size()))));
+            else
+                data.append(char(random.bounded(256)));
+        }
+        data.truncate(size);
+        return data;
+    }
+
+    // A simulator whose nodes buffer 8 KiB, so that a few KiB go across in
+    // a few status polls.
+    static QString largeBufferState(const QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath("state.ini");
+        QSettings state(path, QSettings::IniFormat);
+        state.setValue("node1/ZL", 8192);
+        state.setValue("node2/ZL", 8192);
+        return path;
+    }
+
+    // Runs the event loop meanwhile: the other processes' input is written
+    // from there.
+    static bool waitForOutput(QProcess& process, int size)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (process.bytesAvailable() < size && clock.elapsed() < WaitMs)
+            QTest::qWait(20);
+        return process.bytesAvailable() >= size;
+    }
+
+    static bool waitForEvent(QProcess& process, QByteArray& events, const QByteArray& line)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!events.contains(line + '\n') && clock.elapsed() < WaitMs) {
+            QTest::qWait(20);
+            events += process.readAllStandardError();
+        }
+        return events.contains(line + '\n');
+    }
+
+private slots:
+    void exchangesDataByteExact_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<bool>("secondOverPty");
+        QTest::newRow("tcp") << QStringList() << false;
+        QTest::newRow("tcp and pseudo-terminal") << QStringList() << true;
+        QTest::newRow("chunky output, malformed lines") << QStringList({ "--chunky", "--garbage" }) << false;
+    }
+    void exchangesDataByteExact()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(bool, secondOverPty);
+        QTemporaryDir dir;
+        SimulatorProcess sim(QStringList({ "--bitrate", "200000", "--pty", "--state", largeBufferState(dir) })
+                             + faults);
+        QVERIFY(sim.start());
+        const QByteArray there = awkwardData(5000, 1);
+        const QByteArray back = awkwardData(4000, 2);
+        auto first = startCat({ "tcp", sim.tcpAddress(1) });
+        auto second = secondOverPty ? startCat({ "serial", sim.pseudoTerminal(2) + ":b115200" })
+                                    : startCat({ "tcp", sim.tcpAddress(2) });
+        QVERIFY(first && second);
+        first->write(there);
+        second->write(back);
+
+        QVERIFY(waitForOutput(*second, there.size()));
+        QVERIFY(waitForOutput(*first, back.size()));
+        first->closeWriteChannel();
+        second->closeWriteChannel();
+        QVERIFY(first->waitForFinished(WaitMs));
+        QVERIFY(second->waitForFinished(WaitMs));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAllStandardOutput(), there);
+        QCOMPARE(first->readAllStandardOutput(), back);
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // Actions in the order given, each event on a line of its own, and the
+    // answer of a command on standard output.
+    void eventsMessagesAndCommands()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        auto listener = startCat({ "--events", "tcp", sim.tcpAddress(2) });
+        QVERIFY(listener);
+        QByteArray heard;
+        QVERIFY(waitForEvent(*listener, heard, "switchedToDataMode"));
+
+        auto talker = startCat({ "--events", "--im", "hello there", "--esc", "?CA", "--command", "?AL",
+                                 "--command", "!L9", "tcp", sim.tcpAddress(1) });
+        QVERIFY(talker);
+        talker->closeWriteChannel();
+        QVERIFY(talker->waitForFinished(WaitMs));
+        QCOMPARE(talker->exitCode(), 0);
+        QCOMPARE(talker->readAllStandardOutput(), QByteArray("1\nERROR OUT OF RANGE\n"));
+        const QStringList events = QString::fromLatin1(talker->readAllStandardError()).split('\n');
+        for (const char* line : { "localAddressAvailable 1", "remoteAddressAvailable 2",
+                                     "bufferSizeAvailable 1024", "bufferFreeSpaceAvailable 1024",
+                                     "acousticLinkStatusAvailable ONLINE STABLE", "instantMessageSent hello there",
+                                     "instantMessageSentStatus true", "soundSpeedAvailable 1500",
+                                     "backEscSeqSent ?CA", "commandSent ?AL", "commandAnswerAvailable 1" })
+            QVERIFY2(events.contains(line), line);
+        // The setup sends "?CA" as well; ours is the last one.
+        QVERIFY(events.indexOf("instantMessageSent hello there") < events.lastIndexOf("backEscSeqSent ?CA"));
+        QVERIFY(events.lastIndexOf("backEscSeqSent ?CA") < events.indexOf("switchedToCommandMode"));
+        QCOMPARE(events.count("switchedToCommandMode"), 2);
+
+        QVERIFY(waitForEvent(*listener, heard, "instantMessageAvailable hello there"));
+        listener->closeWriteChannel();
+        QVERIFY(listener->waitForFinished(WaitMs));
+        QCOMPARE(listener->exitCode(), 0);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no arguments") << QStringList() << "expected an interface name and an address" << 2;
+        QTest::newRow("unknown option") << QStringList({ "--loud", "x", "tcp", "127.0.0.1:1" })
+                                        << "unknown option --loud" << 2;
+        QTest::newRow("missing value") << QStringList({ "tcp", "127.0.0.1:1", "--im" }) << "--im needs a value"
+                                       << 2;
+        QTest::newRow("bad time-out") << QStringList({ "--timeout", "0", "tcp", "127.0.0.1:1" })
+                                      << "--timeout takes a number of seconds" << 2;
+        QTest::newRow("unknown interface") << QStringList({ "carrier", "x" }) << "unknown interface carrier" << 2;
+        // Waits for its time-out: the retries once a second are the behaviour.
+        QTest::newRow("nobody listening") << QStringList({ "--timeout", "2", "tcp", "PORT" })
+                                          << "cannot reach the modem on tcp " << 2;
+        // A node without a peer never sends, so nothing is ever reported sent.
+        QTest::newRow("nothing reported sent") << QStringList({ "--timeout", "2", "tcp", "LONE" })
+                                               << "the modem did not report every byte sent within 2 s" << 3;
+    }
+    void failures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QFETCH(int, exitCode);
+        SimulatorProcess sim({ "--nodes", "1" });
+        QVERIFY(sim.start());
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString closedAddress = QString("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        arguments.replaceInStrings("PORT", closedAddress);
+        arguments.replaceInStrings("LONE", sim.tcpAddress(1));
+
+        auto cat = startCat(arguments);
+        QVERIFY(cat);
+        cat->write("data that nobody will ever confirm");
+        cat->closeWriteChannel();
+        QVERIFY(cat->waitForFinished(WaitMs));
+        QCOMPARE(cat->exitCode(), exitCode);
+        const QString error = QString::fromLatin1(cat->readAllStandardError());
+        QVERIFY2(error.startsWith("modemcat: " + message), qPrintable(error));
+        QVERIFY(error.count('\n') <= 2); // the message, and the usage for bad arguments
+    }
+};
+
+QTEST_GUILESS_MAIN(ModemCatTest)
+#include "tst_modemcat.moc"

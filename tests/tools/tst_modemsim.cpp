@@ -1,0 +1,279 @@
+#include "ConnectionFactory.h"
+#include "AbstractConnection.h"
+#include "Modem.h"
+#include "SimulatorProcess.h"
+
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The driver of the core library against the simulator as a real process,
+// over loopback TCP and over the simulator's pseudo-terminals.
+class ModemSimTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr int SetupMs = 5000;
+
+    // The driver on node `node`, opened and through its setup: data mode,
+    // remote address and free space known.
+    static std::unique_ptr<Modem> openModem(const SimulatorProcess& sim, int node, bool serial = false)
+    {
+        const QString address = serial ? sim.pseudoTerminal(node) + ":b115200" : sim.tcpAddress(node);
+        auto modem = std::make_unique<Modem>(ConnectionFactory::create(serial ? "serial" : "tcp", address));
+        QSignalSpy space(modem.get(), SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
+        if (!modem->open() || !(space.count() || space.wait(SetupMs)))
+            return nullptr;
+        return modem;
+    }
+
+    static QStringList commandSession(Modem& modem, const QStringList& commands)
+    {
+        QStringList answers;
+        QSignalSpy inCommandMode(&modem, SIGNAL(switchedToCommandMode()));
+        QSignalSpy answer(&modem, SIGNAL(commandAnswerAvailable(QString)));
+        if (!modem.switchToCommandMode() || !inCommandMode.wait(SetupMs))
+            return { "no command mode" };
+        for (const QString& command : commands) {
+            modem.sendCommand(command);
+            while (answer.count() < answers.size() + 1) {
+                if (!answer.wait(SetupMs))
+                    return answers << "no answer to " + command;
+            }
+            answers << answer.at(answers.size()).at(0).toString();
+        }
+        return answers;
+    }
+
+private slots:
+    // The driver's trace of every byte would bury a failure.
+    void initTestCase() { QLoggingCategory::setFilterRules("default.debug=false"); }
+
+    void probingIntoDataMode_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("pseudo-terminal") << true;
+    }
+    void probingIntoDataMode()
+    {
+        QFETCH(bool, serial);
+        SimulatorProcess sim({ "--pty" });
+        QVERIFY(sim.start());
+        auto modem = std::make_unique<Modem>(ConnectionFactory::create(
+            serial ? "serial" : "tcp", serial ? sim.pseudoTerminal(2) + ":b115200" : sim.tcpAddress(2)));
+        QSignalSpy dataMode(modem.get(), SIGNAL(switchedToDataMode()));
+        QSignalSpy local(modem.get(), SIGNAL(localAddressAvailable(int)));
+        QSignalSpy remote(modem.get(), SIGNAL(remoteAddressAvailable(int)));
+        QSignalSpy size(modem.get(), SIGNAL(bufferSizeAvailable(QList<int>)));
+        QSignalSpy status(modem.get(), SIGNAL(acousticLinkStatusAvailable(QString)));
+        QSignalSpy space(modem.get(), SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
+        QSignalSpy soundSpeed(modem.get(), SIGNAL(soundSpeedAvailable(int)));
+        QVERIFY(modem->open());
+        QTRY_VERIFY_WITH_TIMEOUT(soundSpeed.count() == 1, SetupMs);
+
+        QCOMPARE(dataMode.count(), 1);
+        QCOMPARE(local.at(0).at(0).toInt(), 2);
+        QCOMPARE(remote.at(0).at(0).toInt(), 1); // the next node, round the ring
+        QCOMPARE(size.at(0).at(0).value<QList<int>>(), QList<int>({ 1024 }));
+        QCOMPARE(status.at(0).at(0).toString(), QString("ONLINE STABLE"));
+        QCOMPARE(space.at(0).at(0).value<QList<int>>(), QList<int>({ 1024 }));
+        QCOMPARE(soundSpeed.at(0).at(0).toInt(), 1500);
+        modem.reset();
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // Settings in command mode, back to data mode, and a modem found still
+    // in command mode by the next driver.
+    void commandModeRoundTrip()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        const QStringList commands { "?L", "!L3", "?L", "!L9", "!Lx", "?NOSUCH", "I", "?AR", "!AR7", "?AR" };
+        const QStringList expected { "0", "OK", "3", "ERROR OUT OF RANGE", "ERROR WRONG FORMAT",
+                                     "ERROR UNKNOWN COMMAND", "T4R-SIM 1.0", "2", "OK", "7" };
+        QCOMPARE(commandSession(*modem, commands), expected);
+
+        QSignalSpy dataMode(modem.get(), SIGNAL(switchedToDataMode()));
+        QSignalSpy remote(modem.get(), SIGNAL(remoteAddressAvailable(int)));
+        QVERIFY(modem->switchToDataMode());
+        QCOMPARE(dataMode.count(), 1);
+        QVERIFY(modem->sendBackEscSeq("?AR", QString()));
+        QVERIFY(remote.wait(SetupMs));
+        QCOMPARE(remote.at(0).at(0).toInt(), 7);
+
+        // Left in command mode, the modem answers the next driver's probe
+        // with an error line, and the driver takes it back to data mode.
+        QCOMPARE(commandSession(*modem, { "?L" }), QStringList({ "3" }));
+        modem.reset();
+        modem = std::make_unique<Modem>(ConnectionFactory::create("tcp", sim.tcpAddress(1)));
+        QSignalSpy probed(modem.get(), SIGNAL(switchedToDataMode()));
+        QSignalSpy local(modem.get(), SIGNAL(localAddressAvailable(int)));
+        QVERIFY(modem->open());
+        QVERIFY(probed.wait(SetupMs));
+        QVERIFY(modem->sendBackEscSeq("?AL", QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(local.count() >= 1, SetupMs);
+        QCOMPARE(local.last().at(0).toInt(), 1);
+    }
+
+    void storedSettingsSurviveARestart()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.ini");
+        {
+            SimulatorProcess sim({ "--state", state });
+            QVERIFY(sim.start());
+            auto modem = openModem(sim, 2);
+            QVERIFY(modem);
+            QCOMPARE(commandSession(*modem, { "!ZL2048", "!CA1480", "&W", "!L2" }),
+                     QStringList({ "OK", "OK", "OK", "OK" }));
+        }
+        QCOMPARE(QSettings(state, QSettings::IniFormat).value("node2/ZL").toInt(), 2048);
+
+        SimulatorProcess sim({ "--state", state });
+        QVERIFY(sim.start());
+        auto modem = std::make_unique<Modem>(ConnectionFactory::create("tcp", sim.tcpAddress(2)));
+        QSignalSpy size(modem.get(), SIGNAL(bufferSizeAvailable(QList<int>)));
+        QSignalSpy soundSpeed(modem.get(), SIGNAL(soundSpeedAvailable(int)));
+        QVERIFY(modem->open());
+        QVERIFY(soundSpeed.wait(SetupMs));
+        QCOMPARE(size.at(0).at(0).value<QList<int>>(), QList<int>({ 2048 }));
+        QCOMPARE(soundSpeed.at(0).at(0).toInt(), 1480);
+        QCOMPARE(commandSession(*modem, { "?L" }), QStringList({ "0" })); // not stored
+    }
+
+    void instantMessageWithDeliveryReport_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("tcp") << false << 2 << true;
+        QTest::newRow("pseudo-terminal") << true << 2 << true;
+        QTest::newRow("no such node") << false << 9 << false;
+    }
+    void instantMessageWithDeliveryReport()
+    {
+        QFETCH(bool, serial);
+        QFETCH(int, address);
+        QFETCH(bool, delivered);
+        SimulatorProcess sim({ "--pty", "--bitrate", "50000" });
+        QVERIFY(sim.start());
+        auto sender = openModem(sim, 1, serial);
+        auto receiver = openModem(sim, 2, serial);
+        QVERIFY(sender && receiver);
+        if (address != 2) {
+            QSignalSpy confirmed(sender.get(), SIGNAL(remoteAddressSettingSucceed()));
+            QVERIFY(sender->sendBackEscSeq("!AR" + QString::number(address), QString()));
+            sender->pendingRemoteAddress = address;
+            QVERIFY(confirmed.wait(SetupMs));
+        }
+        QSignalSpy report(sender.get(), SIGNAL(instantMessageSentStatus(bool)));
+        QSignalSpy message(receiver.get(), SIGNAL(instantMessageAvailable(QString)));
+        const QString text = "hi, +++ there";
+        QVERIFY(sender->sendInstantMessage(text));
+        QVERIFY(report.wait(SetupMs));
+        QCOMPARE(report.at(0).at(0).toBool(), delivered);
+        if (delivered) {
+            QTRY_COMPARE_WITH_TIMEOUT(message.count(), 1, SetupMs);
+            QCOMPARE(message.at(0).at(0).toString(), text);
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(message.count(), 0);
+        }
+    }
+
+    // A new fix about every two seconds, in the device frame or the
+    // motion-compensated one, at a plausible range.
+    void usblFixesArrive_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("device frame") << "?UP";
+        QTest::newRow("motion-compensated") << "?UPX";
+    }
+    void usblFixesArrive()
+    {
+        QFETCH(QString, query);
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        QSignalSpy fixes(modem.get(), SIGNAL(usblAvailable(int, int, double, double, double)));
+        QSet<int> counters;
+        QElapsedTimer clock;
+        clock.start();
+        while (counters.size() < 2 && clock.elapsed() < 8000) {
+            QVERIFY(modem->sendBackEscSeq(query, QString()));
+            QVERIFY(fixes.wait(SetupMs));
+            counters << fixes.last().at(0).toInt();
+            QTest::qWait(250);
+        }
+        QCOMPARE(counters.size(), 2);
+        QVERIFY(!counters.contains(0));
+        const QList<QVariant> fix = fixes.last();
+        QCOMPARE(fix.at(1).toInt(), 2); // the tracked node
+        const double range = std::sqrt(std::pow(fix.at(2).toDouble(), 2) + std::pow(fix.at(3).toDouble(), 2)
+                                       + std::pow(fix.at(4).toDouble(), 2));
+        QVERIFY2(range > 50 && range < 1000, qPrintable(QString::number(range)));
+        QVERIFY(fix.at(4).toDouble() < 0); // the remote node is deeper
+    }
+
+    // More than the free space at once: the rest is dropped and reported,
+    // and the driver gets the space back.
+    void dropCountAfterOverrun()
+    {
+        SimulatorProcess sim({ "--bitrate", "2000" });
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        QSignalSpy dropped(modem.get(), SIGNAL(bytesDropped(int)));
+        QCOMPARE(modem->connection()->write(QByteArray(3000, 'x')), qint64(3000));
+        QVERIFY(dropped.wait(SetupMs));
+        QCOMPARE(dropped.at(0).at(0).toInt(), 3000 - 1024);
+        QCOMPARE(commandSession(*modem, { "?ZD", "!ZD", "?ZD" }), QStringList({ "1976", "OK", "0" }));
+    }
+
+    void recoversAfterTheLinkIsCut()
+    {
+        SimulatorProcess sim({ "--cut-after", "600" });
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        QSignalSpy lost(modem.get(), SIGNAL(disconnected()));
+        QSignalSpy dataMode(modem.get(), SIGNAL(switchedToDataMode()));
+        QVERIFY(lost.wait(SetupMs)); // the status poll soon passes 600 bytes
+        // What a service does after a loss, without its one-second pause.
+        modem->close();
+        QVERIFY(modem->open());
+        QVERIFY(dataMode.wait(SetupMs));
+        auto peer = openModem(sim, 2);
+        QVERIFY(peer);
+        QSignalSpy report(modem.get(), SIGNAL(instantMessageSentStatus(bool)));
+        QTRY_VERIFY_WITH_TIMEOUT(modem->sendInstantMessage("back"), SetupMs);
+        QVERIFY(report.wait(SetupMs));
+        QCOMPARE(report.at(0).at(0).toBool(), true);
+    }
+
+    void refusedEscapeFailsTheSwitch()
+    {
+        SimulatorProcess sim({ "--refuse-escape" });
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        QSignalSpy failed(modem.get(), SIGNAL(switchToCommandModeFailed()));
+        QSignalSpy local(modem.get(), SIGNAL(localAddressAvailable(int)));
+        QVERIFY(modem->switchToCommandMode());
+        QVERIFY(failed.wait(SetupMs));
+        QVERIFY(modem->sendBackEscSeq("?AL", QString()));
+        QVERIFY(local.wait(SetupMs)); // still in data mode
+    }
+};
+
+QTEST_GUILESS_MAIN(ModemSimTest)
+#include "tst_modemsim.moc"
