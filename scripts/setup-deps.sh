@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   libqwt-qt5-dev
   libssh-dev
   libbenchmark-dev
   clang libclang-rt-14-dev
-  socat openssh-server openssh-client sshpass
+  socat openssh-server openssh-client
   imagemagick
   xvfb xdotool
   fonts-dejavu-core
