@@ -41,8 +41,9 @@ void ServiceWidget::setService(AbstractService* service)
     m_service = service;
     ui->widgetLayout->addWidget(service);
 
-    const QString iconName = ":/" + service->name.toLower().replace(' ', '-') + ".png";
-    setWindowIcon(QIcon(QPixmap(iconName).scaled(IconSize)));
+    const QPixmap icon(":/" + service->name.toLower().replace(' ', '-') + ".png");
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon.scaled(IconSize)));
     setWindowTitle(service->name);
     if (service->modem)
         ui->infoLabel->setText(service->modem->connection()->address());
