@@ -322,6 +322,112 @@ private slots:
         QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
     }
 
+    // Each tick of the status timer: "?AL" while the mode is unknown or the
+    // link is down, the status requests in data mode, nothing while
+    // switching or in command mode.
+    void statusPollPerMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("linkUp");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("probing") << int(Modem::ProbingMode) << true << QByteArray("+++AT?AL\n") << 0;
+        QTest::newRow("data") << int(Modem::DataMode) << true << QByteArray("+++AT?S\n+++AT?ZE\n+++AT?X*\n") << 0;
+        QTest::newRow("switching") << int(Modem::SwitchingMode) << true << QByteArray() << 3;
+        QTest::newRow("command") << int(Modem::CommandMode) << true << QByteArray() << 3;
+        QTest::newRow("data, link down") << int(Modem::DataMode) << false << QByteArray("+++AT?AL\n") << 0;
+    }
+    void statusPollPerMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, linkUp);
+        QFETCH(QByteArray, wire);
+        QFETCH(int, refusals);
+        toDataMode(10);
+        if (!linkUp)
+            fixture->connection->close();
+        ModemTestAccess::setMode(fixture->modem, mode);
+        fixture->connection->writes.clear();
+        log->clear();
+        ModemTestAccess::statusTick(fixture->modem);
+        QCOMPARE(fixture->connection->allWritten(), wire);
+        QCOMPARE(log->count("Requesting status"), linkUp && mode != Modem::ProbingMode ? 1 : 0);
+        QCOMPARE(log->count("Can't send back escape sequence in this mode"), refusals);
+    }
+
+    // The driver's diagnostics along its main paths, in the order written
+    // (other messages may come between them).
+    void diagnostics_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("data trimmed to the room")
+            << "write ab++cd into 5"
+            << QStringList { "Send data", "Not enough space, removing payload", "Going to send= \"61622b2b2d63\"",
+                             "Removing extra overhead", "Actually sent= \"61622b2b2d\"", "Last written= 5",
+                             "Selecting a chunk", "Data chunk", "Written to modem= 5" };
+        QTest::newRow("data written in part")
+            << "write abc, 2 taken"
+            << QStringList { "Actually sent= \"616263\"", "Last written= 2", "Selecting a chunk", "Data chunk",
+                             "Shrinking data chunk", "Is now= \"6162\"", "Written to modem= 2" };
+        QTest::newRow("back escape sequence")
+            << "send ?ZE0"
+            << QStringList { "Sending backEscSeq= \"+++AT?ZE0\"", "writeLine= \"+++AT?ZE0\"", "Last written= 10",
+                             "Selecting a chunk", "Sent backEscSeq= \"?ZE0\"" };
+        QTest::newRow("instant message")
+            << "send message hi"
+            << QStringList { "Sending Instant Message= \"+++AT*SENDIM,2,0,ack,hi\"", "Selecting a chunk",
+                             "Sent IM= \"hi\"" };
+        QTest::newRow("command and answer")
+            << "command &V, answer OK"
+            << QStringList { "Sending command= \"AT&V\"", "Sent command= \"&V\"", "Received new data",
+                             "modemBuffer= \"4f4b0d0a\"", "command= \"OK\\r\\n\"", "answer= \"OK\"" };
+        QTest::newRow("free space and sent report")
+            << "room 7, write abc, 3 sent"
+            << QStringList { "availableFreeSpace= 7", "Written to modem= 3", "byteSentAvailable= 3" };
+        QTest::newRow("failed accounting")
+            << "accounting told -1"
+            << QStringList { "Last written= -1", "Error occuried while writing", "void Modem::close()",
+                             "virtual void Modem::init()" };
+    }
+    void diagnostics()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        toDataMode(100);
+        log->clear();
+        Modem& modem = fixture->modem;
+        if (action == "write ab++cd into 5") {
+            fixture->connection->feed(answerLine("?S", "A B 5"));
+            modem.write("ab++cd");
+        } else if (action == "write abc, 2 taken") {
+            fixture->connection->writeLimit = 2;
+            modem.write("abc");
+        } else if (action == "send ?ZE0") {
+            modem.sendBackEscSeq("?ZE", "0");
+        } else if (action == "send message hi") {
+            modem.sendInstantMessage("hi");
+        } else if (action == "command &V, answer OK") {
+            ModemTestAccess::setMode(modem, Modem::CommandMode);
+            modem.sendCommand("&V");
+            fixture->connection->feed("OK\r\n");
+        } else if (action == "room 7, write abc, 3 sent") {
+            fixture->connection->feed(answerLine("?S", "A B 7") + answerLine("?ZE", "0"));
+            modem.write("abc");
+            fixture->connection->feed(answerLine("?ZE", "3"));
+        } else {
+            emit modem.internalBytesWritten(-1);
+            QCOMPARE(ModemTestAccess::mode(modem), int(Modem::ProbingMode));
+        }
+        const QStringList all = log->all();
+        int from = 0;
+        for (const QString& message : messages) {
+            const int at = all.indexOf(message, from);
+            QVERIFY2(at >= 0, qPrintable(message + "\nnot found in order in:\n" + all.join('\n')));
+            from = at + 1;
+        }
+    }
+
     // "+++" is completed after a partial write, and a connection that
     // refuses it is not asked again.
     void escapeWrites_data()
