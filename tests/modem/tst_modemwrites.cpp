@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 using ModemProtocol::answerLine;
 
 // How the driver accounts its writes: lines and data that the connection
@@ -320,6 +322,58 @@ private slots:
         toDataMode(10);
         fixture->connection->close();
         QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
+    }
+
+    // A listener that writes again as soon as it hears that a write went out
+    // gets its new write accounted on its own: each write is reported once,
+    // in order, and nothing stays queued.
+    void listenerWritesAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("back escape sequence") << "backEscSeq" << QByteArray("+++AT?S\n+++AT?T\n")
+                                              << QStringList({ "backEscSeqSent(?S)", "backEscSeqSent(?T)" });
+        QTest::newRow("message") << "message" << QByteArray("+++AT*SENDIM,1,0,ack,m\n+++AT*SENDIM,1,0,ack,n\n")
+                                 << QStringList({ "instantMessageSent(m)", "instantMessageSent(n)" });
+        QTest::newRow("command") << "command" << QByteArray("AT&V\nAT&W\n")
+                                 << QStringList({ "commandSent(&V)", "commandSent(&W)" });
+        QTest::newRow("data") << "data" << QByteArray("abcde") << QStringList({ "bytesBuffered(2)", "bytesBuffered(3)" });
+    }
+    void listenerWritesAgain()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, wire);
+        QFETCH(QStringList, events);
+        toDataMode(100);
+        Modem& modem = fixture->modem;
+        bool again = true;
+        const auto writeOnce = [&](const std::function<void()>& write) {
+            return [&, write] {
+                if (again) {
+                    again = false;
+                    write();
+                }
+            };
+        };
+        if (kind == "backEscSeq") {
+            connect(&modem, &Modem::backEscSeqSent, writeOnce([&] { modem.sendBackEscSeq("?T", ""); }));
+            modem.sendBackEscSeq("?S", "");
+        } else if (kind == "message") {
+            connect(&modem, &Modem::instantMessageSent, writeOnce([&] { modem.sendInstantMessage("n"); }));
+            modem.sendInstantMessage("m");
+        } else if (kind == "command") {
+            ModemTestAccess::setMode(modem, Modem::CommandMode);
+            connect(&modem, &Modem::commandSent, writeOnce([&] { modem.sendCommand("&W"); }));
+            modem.sendCommand("&V");
+        } else {
+            connect(&modem, &Modem::bytesBuffered, writeOnce([&] { modem.write("cde"); }));
+            modem.write("ab");
+        }
+        QCOMPARE(fixture->connection->allWritten(), wire);
+        QCOMPARE(fixture->recorder.only({ "backEscSeqSent", "instantMessageSent", "commandSent", "bytesBuffered" }),
+                 events);
+        QCOMPARE(ModemTestAccess::queuedWrites(modem), 0);
     }
 
     // Each tick of the status timer: "?AL" while the mode is unknown or the
