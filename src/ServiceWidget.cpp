@@ -199,6 +199,11 @@ void ServiceWidget::statusIconLabelClicked()
 
 void ServiceWidget::changeRemoteAddress()
 {
+    // Disabling the focused field moves the focus away, and the field reports
+    // the end of editing once more: one edit must set the address once. A
+    // disabled field (no link, or an answer still awaited) has nothing to send.
+    if (!ui->remoteAddressLineEdit->isEnabled())
+        return;
     const int address = ui->remoteAddressLineEdit->text().toInt();
     ui->remoteAddressLineEdit->setEnabled(false);
     m_service->setRemoteAddress(address);

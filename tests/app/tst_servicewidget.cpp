@@ -2,6 +2,8 @@
 #include "MessageLog.h"
 #include "MockConnection.h"
 #include "Modem.h"
+#include "ModemProtocol.h"
+#include "RecordingConnection.h"
 #include "ServiceWidget.h"
 #include "SubServiceWidget.h"
 
@@ -99,6 +101,45 @@ private slots:
         QVERIFY(field->isEnabled() && service->isEnabled());
         emit service->disconnected();
         QVERIFY(!field->isEnabled() && !service->isEnabled());
+    }
+
+    // However the user ends the edit, the modem is told the new address once;
+    // an edit cut short by a lost link sends nothing.
+    void remoteAddressEditSetsTheAddressOnce_data()
+    {
+        QTest::addColumn<int>("key"); // 0: the link goes down while the user types
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("return") << int(Qt::Key_Return) << QByteArray("+++AT!AR12\n");
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << QByteArray("+++AT!AR12\n");
+        QTest::newRow("tab away") << int(Qt::Key_Tab) << QByteArray("+++AT!AR12\n");
+        QTest::newRow("link lost") << 0 << QByteArray();
+    }
+    void remoteAddressEditSetsTheAddressOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(QByteArray, sent);
+        auto* link = new RecordingConnection;
+        auto* service = new PlainService;
+        service->setModem(new Modem(link));
+        ServiceWidget w;
+        w.setService(service);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* field = w.findChild<QLineEdit*>("remoteAddressLineEdit");
+        link->feed(ModemProtocol::answerLine("?AL", "1")); // the modem answers: the link is up
+        QTRY_VERIFY(field->isEnabled());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        link->writes.clear();
+
+        QTest::keyClicks(field, "12");
+        if (key)
+            QTest::keyClick(field, Qt::Key(key));
+        else
+            emit service->disconnected();
+        QCOMPARE(link->allWritten(), sent);
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(service->modem->pendingRemoteAddress, key ? 12 : -1);
     }
 
     void noTrackingButtonsWhenUnsupported()
