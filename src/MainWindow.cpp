@@ -211,7 +211,10 @@ QList<QObject*> MainWindow::loadServices()
     if (!services.isEmpty())
         return services;
     QDir dir(QCoreApplication::applicationDirPath());
-    dir.cd("services");
+    // Without the folder there is no service; the program's own folder holds
+    // other libraries, which are no business of the service list.
+    if (!dir.cd("services"))
+        return services;
     for (const QString& file : dir.entryList(QDir::Files, QDir::Unsorted)) {
         qDebug() << "Trying to load " << file;
         QPluginLoader loader(dir.absoluteFilePath(file));

@@ -12,14 +12,15 @@ private:
     QTemporaryDir home;
     QString program() const { return qEnvironmentVariable("OXA_BIN_DIR") + "/oxadesk"; }
 
-    void start(QProcess& p, const QStringList& args, const QString& platform = "offscreen")
+    void start(QProcess& p, const QStringList& args, const QString& platform = "offscreen",
+               const QString& path = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", platform);
         env.insert("XDG_CONFIG_HOME", home.path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(home.path());
-        p.start(program(), args);
+        p.start(path.isEmpty() ? program() : path, args);
         QVERIFY(p.waitForStarted());
     }
 
@@ -110,6 +111,27 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         const QStringList fatal = readLines(log).filter(QRegularExpression("^\\d+ \\d\\d:\\d\\d:\\d\\d Fatal: "));
         QCOMPARE(fatal.size(), 1);
+    }
+
+    // Services come from the "services" folder only: without it, nothing
+    // beside the program (its own file, its libraries) is tried as a plug-in.
+    void withoutServicesFolderNothingIsLoaded()
+    {
+        QTemporaryDir appDir;
+        const QString copy = appDir.filePath("oxadesk");
+        QVERIFY(QFile::copy(program(), copy));
+        const QString log = home.filePath("noservices.log");
+        QProcess p;
+        start(p, { "-l", log }, "offscreen", copy);
+        // The connection dialog reads its parity table after the service list
+        // was asked for.
+        const QRegularExpression dialogBuilt("Debug: \"\\w+\" :  \"\\w\"$");
+        QTRY_VERIFY_WITH_TIMEOUT(!readLines(log).filter(dialogBuilt).isEmpty(), 10000);
+        p.terminate();
+        QVERIFY(p.waitForFinished());
+        const QStringList lines = readLines(log);
+        QVERIFY(!lines.filter("Creating connection").isEmpty());
+        QVERIFY2(lines.filter("Trying to load").isEmpty(), qPrintable(lines.filter("Trying to load").join('\n')));
     }
 
     void unwritableLogIsIgnored()
