@@ -1,8 +1,9 @@
 #include "AbstractService.h"
 #include "AbstractConnection.h"
+#include "ChannelTrackingInterface.h"
 #include "Modem.h"
-
-#include <QDebug>
+#include "ServiceLog.h"
+#include "UsblTrackingInterface.h"
 
 namespace {
 constexpr int RestartDelayMs = 1000;
@@ -16,7 +17,7 @@ AbstractService::AbstractService(QWidget* parent)
     , subService(false)
     , m_parentService(nullptr)
 {
-    qDebug() << "AbstractService constructor";
+    qCDebug(lcService) << "AbstractService constructor";
     restartTimer.setSingleShot(true);
     restartTimer.setInterval(RestartDelayMs);
     connect(&restartTimer, SIGNAL(timeout()), this, SLOT(retrySlot()));
@@ -24,12 +25,12 @@ AbstractService::AbstractService(QWidget* parent)
 
 AbstractService::~AbstractService()
 {
-    qDebug() << "AbstractService destructor1";
+    qCDebug(lcService) << "AbstractService destructor1";
     if (modem)
         modem->connection()->disconnect(this);
     delete modem;
     modem = nullptr;
-    qDebug() << "AbstractService destructor2";
+    qCDebug(lcService) << "AbstractService destructor2";
 }
 
 void AbstractService::setModem(Modem* m)
@@ -84,7 +85,7 @@ bool AbstractService::sendCommand(const QString& command)
 bool AbstractService::switchToDataMode()
 {
     if (!modem) {
-        qDebug() << "Can't switch to Data Mode. Modem is not set";
+        qCDebug(lcService) << "Can't switch to Data Mode. Modem is not set";
         return false;
     }
     return modem->switchToDataMode();
@@ -93,7 +94,7 @@ bool AbstractService::switchToDataMode()
 bool AbstractService::switchToCommandMode()
 {
     if (!modem) {
-        qDebug() << "Can't switch to Command Mode. Modem is not set";
+        qCDebug(lcService) << "Can't switch to Command Mode. Modem is not set";
         return false;
     }
     return modem->switchToCommandMode();
@@ -152,13 +153,19 @@ void AbstractService::setTrackingService(AbstractService* sub)
     if (!sub)
         return;
     trackingService = sub;
-    if (modem) {
-        connect(modem, SIGNAL(rmsAvailable(QString, QString)), sub, SLOT(rmsAvailable(QString, QString)));
-        connect(modem, SIGNAL(integrityLevelAvailable(QString, QString)), sub,
-                SLOT(integrityLevelAvailable(QString, QString)));
-        connect(modem, SIGNAL(logAvailable(QStringList)), sub, SLOT(logAvailable(QStringList)));
-        connect(modem, SIGNAL(propagationTimeAvailable(int)), sub, SLOT(propagationTimeAvailable(int)));
-        connect(modem, SIGNAL(soundSpeedAvailable(int)), sub, SLOT(soundSpeedAvailable(int)));
+    auto* tracking = qobject_cast<ChannelTrackingInterface*>(sub);
+    if (modem && tracking) {
+        connect(modem, &Modem::rmsAvailable, sub,
+                [tracking](const QString& channel, const QString& value) { tracking->rmsAvailable(channel, value); });
+        connect(modem, &Modem::integrityLevelAvailable, sub, [tracking](const QString& channel, const QString& value) {
+            tracking->integrityLevelAvailable(channel, value);
+        });
+        connect(modem, &Modem::logAvailable, sub, [tracking](const QStringList& lines) { tracking->logAvailable(lines); });
+        connect(modem, &Modem::propagationTimeAvailable, sub,
+                [tracking](int time) { tracking->propagationTimeAvailable(time); });
+        connect(modem, &Modem::soundSpeedAvailable, sub, [tracking](int speed) { tracking->soundSpeedAvailable(speed); });
+    } else if (!tracking) {
+        qCWarning(lcService) << "Service" << sub->name << "takes no channel tracking data";
     }
     sub->setParentService(this);
 }
@@ -168,9 +175,14 @@ void AbstractService::setUSBLTrackingService(AbstractService* sub)
     if (!sub)
         return;
     usblTrackingService = sub;
-    if (modem)
-        connect(modem, SIGNAL(usblAvailable(int, int, double, double, double)), sub,
-                SLOT(usblAvailableSlot(int, int, double, double, double)));
+    auto* usbl = qobject_cast<UsblTrackingInterface*>(sub);
+    if (modem && usbl) {
+        connect(modem, &Modem::usblAvailable, sub, [usbl](int counter, int time, double x, double y, double z) {
+            usbl->usblAvailableSlot(counter, time, x, y, z);
+        });
+    } else if (!usbl) {
+        qCWarning(lcService) << "Service" << sub->name << "takes no USBL fixes";
+    }
     sub->setParentService(this);
 }
 
@@ -196,17 +208,17 @@ AbstractService* AbstractService::parentService() const
 
 void AbstractService::bytesWrittenSlot(qint64)
 {
-    qDebug() << "This service has no bytesWrittenSlot implementation";
+    qCDebug(lcService) << "This service has no bytesWrittenSlot implementation";
 }
 
 void AbstractService::bytesBufferedSlot(qint64)
 {
-    qDebug() << "This service has no bytesBufferedSlot implementation";
+    qCDebug(lcService) << "This service has no bytesBufferedSlot implementation";
 }
 
 void AbstractService::readyReadSlot()
 {
-    qDebug() << "This service has no readReadSlot implementation";
+    qCDebug(lcService) << "This service has no readReadSlot implementation";
     readAll();
 }
 
@@ -285,10 +297,10 @@ void AbstractService::connectionLostSlot()
 void AbstractService::start()
 {
     if (!modem) {
-        qDebug() << "Can't start service without connection!";
+        qCDebug(lcService) << "Can't start service without connection!";
         return;
     }
-    qDebug() << "Service: Opening modem";
+    qCDebug(lcService) << "Service: Opening modem";
     if (!modem->open())
         scheduleStart();
 }
@@ -301,12 +313,12 @@ void AbstractService::scheduleStart()
 void AbstractService::setError(const QString& text)
 {
     lastError = text;
-    qDebug() << "Service error: " << text;
+    qCDebug(lcService) << "Service error: " << text;
     emit error(lastError);
 }
 
 void AbstractService::setStatus(const QString& text)
 {
-    qDebug() << "Service status: " << text;
+    qCDebug(lcService) << "Service status: " << text;
     emit status(text);
 }

@@ -3,13 +3,14 @@
 
 #include "AbstractService.h"
 #include "ServiceInterface.h"
+#include "UsblTrackingInterface.h"
 
 // Poses as the USBL tracking sub-service and counts the fixes it is fed.
-class TestUsblTracking : public AbstractService, public ServiceInterface
+class TestUsblTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID ServiceInterface_iid)
-    Q_INTERFACES(ServiceInterface)
+    Q_INTERFACES(ServiceInterface UsblTrackingInterface)
 
 public:
     explicit TestUsblTracking(QWidget* parent = nullptr);
@@ -19,7 +20,7 @@ public:
     int fixes = 0;
 
 public slots:
-    void usblAvailableSlot(int counter, int time, double x, double y, double z);
+    void usblAvailableSlot(int counter, int time, double x, double y, double z) override;
 };
 
 #endif

@@ -1,0 +1,9 @@
+#ifndef CONNECTIONLOG_H
+#define CONNECTIONLOG_H
+
+#include <QLoggingCategory>
+
+// The transports' messages; quiet them with QT_LOGGING_RULES="oxa.connection.debug=false".
+Q_DECLARE_LOGGING_CATEGORY(lcConnection)
+
+#endif
