@@ -141,7 +141,7 @@ QMdiSubWindow* MainWindow::createService(AbstractService* prototype, const QStri
     for (AbstractService* open : loadedServices()) {
         const AbstractConnection* link = open->modem ? open->modem->connection() : nullptr;
         if (link && link->interfaceName() == interfaceName && link->address() == address) {
-            lastError = "Address " + address + " is busy";
+            lastError = "Address " + link->displayAddress() + " is busy";
             return nullptr;
         }
     }

@@ -46,7 +46,7 @@ void ServiceWidget::setService(AbstractService* service)
         setWindowIcon(QIcon(icon.scaled(IconSize)));
     setWindowTitle(service->name);
     if (service->modem)
-        ui->infoLabel->setText(service->modem->connection()->address());
+        ui->infoLabel->setText(service->modem->connection()->displayAddress());
     connect(ui->statusIconLabel, SIGNAL(clicked()), this, SLOT(statusIconLabelClicked()));
     m_trackingSubWindow = nullptr;
     m_usblTrackingSubWindow = nullptr;

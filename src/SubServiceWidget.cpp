@@ -28,7 +28,7 @@ void SubServiceWidget::setService(AbstractService* sub)
     m_service = sub;
     AbstractService* parent = sub->parentService();
     if (parent && parent->modem)
-        ui->addressLabel->setText(parent->modem->connection()->address());
+        ui->addressLabel->setText(parent->modem->connection()->displayAddress());
     ui->verticalLayout->addWidget(sub);
     setWindowTitle(sub->name);
     connect(sub, SIGNAL(sizeChanged()), this, SLOT(changeSize()));

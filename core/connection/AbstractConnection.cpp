@@ -54,6 +54,11 @@ QString AbstractConnection::address() const
     return m_address;
 }
 
+QString AbstractConnection::displayAddress() const
+{
+    return m_address;
+}
+
 bool AbstractConnection::isPassive() const
 {
     return false;
@@ -106,7 +111,7 @@ void AbstractConnection::connectedSlot()
     pollTimer.start();
     m_connected = true;
     emit connected();
-    setStatus("Connected to " + m_address);
+    setStatus("Connected to " + displayAddress());
 }
 
 void AbstractConnection::disconnectedSlot()
@@ -133,7 +138,6 @@ QString AbstractConnection::hostName() const
 
 void AbstractConnection::setError(const QString& text)
 {
-    lastError = text;
     qCDebug(lcConnection) << "Error: Connection: " << text;
     emit error(text);
 }

@@ -88,8 +88,8 @@ bool SSHConnection::open()
         return failOpen();
     }
     qCDebug(lcConnection) << "Authenticated!";
-    emit connected();
     channelTimer.start();
+    connectedSlot();
     return true;
 }
 
@@ -105,6 +105,14 @@ QString SSHConnection::hostName() const
 {
     const QStringList fields = addressFields();
     return fields.size() == 4 ? fields.at(2) : AbstractConnection::hostName();
+}
+
+// The password never shows; an address that does not split into the four
+// fields cannot say which part it is, so nothing of it shows.
+QString SSHConnection::displayAddress() const
+{
+    const QStringList fields = addressFields();
+    return fields.size() == 4 ? fields.at(0) + ":***@" + fields.at(2) + ":" + fields.at(3) : QString("***");
 }
 
 bool SSHConnection::failOpen()

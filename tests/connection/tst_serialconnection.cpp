@@ -198,7 +198,7 @@ private slots:
         MessageLog log;
         SerialConnection c(address);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QVERIFY(!c.open());
         QVERIFY(log.all().contains(QString("Can't open serial port \"%1\"").arg(portName)));
         QCOMPARE(errors.count(), 0);
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(c.interfaceName(), QString("serial"));
         QVERIFY(!c.isPassive());
         QSignalSpy statuses(&c, SIGNAL(status(QString)));
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QVERIFY(c.open());
         QVERIFY(c.isConnected());
         QCOMPARE(statuses.at(0).at(0).toString(), "Connected to " + address);
@@ -278,7 +278,7 @@ private slots:
         Serial485Connection c(line->a() + ":b9600:8,n,1");
         QCOMPARE(c.interfaceName(), QString("serial_485"));
         QVERIFY(c.isPassive());
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
         QVERIFY(c.open());
         auto peer = openPeer(line->b());
