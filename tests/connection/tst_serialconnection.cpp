@@ -1,4 +1,5 @@
 #include "MessageLog.h"
+#include "PtyPair.h"
 #include "Serial485Connection.h"
 #include "SerialConnection.h"
 
@@ -20,42 +21,6 @@ public:
 };
 
 namespace {
-
-// Two pseudo-terminals joined by socat: what is written to one arrives on
-// the other, like the two ends of a serial cable. socat ignores an end being
-// closed, so a connection may close and open its end again.
-class PtyPair
-{
-public:
-    ~PtyPair()
-    {
-        socat.kill();
-        socat.waitForFinished(2000);
-    }
-
-    bool start()
-    {
-        socat.setReadChannel(QProcess::StandardError);
-        socat.start("socat", { "-d", "-d", "pty,raw,echo=0,ignoreeof", "pty,raw,echo=0,ignoreeof" });
-        if (!socat.waitForStarted(2000))
-            return false;
-        const QRegularExpression ptyLine("PTY is (\\S+)");
-        QByteArray log;
-        while (!log.contains("starting data transfer loop") && socat.waitForReadyRead(2000))
-            log += socat.readAllStandardError();
-        auto matches = ptyLine.globalMatch(QString::fromLocal8Bit(log));
-        while (matches.hasNext())
-            names << matches.next().captured(1);
-        return names.size() == 2;
-    }
-
-    QString a() const { return names.at(0); }
-    QString b() const { return names.at(1); }
-
-private:
-    QProcess socat;
-    QStringList names;
-};
 
 // The far end of the line, at the fixed frame the pair passes bytes with.
 std::unique_ptr<QSerialPort> openPeer(const QString& name)
