@@ -123,6 +123,16 @@ void SshServer::stop()
     process.reset();
 }
 
+void SshServer::killSessions()
+{
+    if (!process)
+        return;
+    // The account's own processes and the per-login monitors; either may be
+    // gone with the other already, so finding nothing is no failure.
+    runProgram("pkill", { "-KILL", "-u", User });
+    runProgram("pkill", { "-KILL", "-P", QString::number(process->processId()) });
+}
+
 QString SshServer::address() const
 {
     return QString("%1:%2@127.0.0.1:%3").arg(User, password).arg(port);
