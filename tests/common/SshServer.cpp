@@ -43,6 +43,9 @@ SshServer::~SshServer()
 
 QString SshServer::prepare(const QString& folder)
 {
+    accountLock.setStaleLockTime(0);
+    if (!accountLock.tryLock(240000))
+        return "the test account stays busy";
     dir = folder;
     password = QUuid::createUuid().toString(QUuid::Id128);
     QTcpServer probe;

@@ -1,6 +1,7 @@
 #ifndef SSHSERVER_H
 #define SSHSERVER_H
 
+#include <QLockFile>
 #include <QProcess>
 #include <QScopedPointer>
 #include <QString>
@@ -31,6 +32,9 @@ public:
     quint16 port = 0;
 
 private:
+    // Every test program that logs in shares the one account and sets its
+    // password: one at a time, across build trees too.
+    QLockFile accountLock { "/tmp/oxa-ssh-test-account.lock" };
     QString dir;
     int keyCount = 0;
     QScopedPointer<QProcess> process;
