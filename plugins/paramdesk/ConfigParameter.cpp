@@ -87,16 +87,19 @@ void ConfigParameter::apply()
     case SpinBox:
         static_cast<QSpinBox*>(widget)->setValue(shown.toInt());
         break;
-    case ComboBox:
+    case ComboBox: {
+        auto* comboBox = static_cast<QComboBox*>(widget);
+        int index = shown.toInt();
         // The regime is answered with its name after the number ("2 (passive)").
         if (widget->objectName().contains("regime", Qt::CaseInsensitive)) {
-            const int index = shown.split(' ').first().toInt();
+            index = shown.split(' ').first().toInt();
             value = QString::number(index);
-            static_cast<QComboBox*>(widget)->setCurrentIndex(index);
-        } else {
-            static_cast<QComboBox*>(widget)->setCurrentIndex(shown.toInt());
         }
+        // Like a spin box, a choice beyond the list shows the nearest one
+        // rather than none (which would read back as -1).
+        comboBox->setCurrentIndex(qBound(0, index, comboBox->count() - 1));
         break;
+    }
     case Unknown:
         break;
     }

@@ -399,7 +399,6 @@ void ModemConfigurator::saveConfigurationClicked()
         setError(tr("Cannot write file %1: %2.").arg(path, file.errorString()));
         return;
     }
-    configPath = path;
     QTextStream stream(&file);
     stream << text;
     stream.flush();
@@ -409,6 +408,7 @@ void ModemConfigurator::saveConfigurationClicked()
         setError(tr("Cannot write file %1: %2.").arg(path, file.errorString()));
         return;
     }
+    configPath = path;
     setStatus(tr("Configuration was successfully saved"));
 }
 
