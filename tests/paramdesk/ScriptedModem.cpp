@@ -33,6 +33,12 @@ void ScriptedModem::answerProbe()
         send(ModemProtocol::answerLine(ModemProtocol::ProbeCommand, "1"));
 }
 
+void ScriptedModem::dropHost()
+{
+    if (host)
+        host->abort();
+}
+
 void ScriptedModem::newConnectionSlot()
 {
     host = server.nextPendingConnection();

@@ -24,6 +24,8 @@ public:
     QString address() const;
     // Answers the driver's probe now, if it came; later ones are answered at once.
     void answerProbe();
+    // Closes the link to the host, as a modem that goes away.
+    void dropHost();
 
     QMap<QString, QStringList> script;
     bool probeAnswered = true;
