@@ -20,8 +20,6 @@ public:
 
     ConfigParameter(bool readable, bool writable, QWidget* widget);
 
-    // Decided by the widget's object name, so the form alone says how a value is shown.
-    Kind kind() const;
     // Takes the widget's value when it differs from `value`; marks the parameter changed then.
     void collect();
     // Shows `value` in the widget (an empty value leaves it alone) and clears `changed`.
@@ -32,6 +30,10 @@ public:
     QString value;
     bool changed;
     QWidget* widget;
+
+private:
+    // Decided by the widget's object name, so the form alone says how a value is shown.
+    Kind kind() const;
 };
 
 #endif

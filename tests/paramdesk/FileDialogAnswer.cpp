@@ -24,7 +24,6 @@ void FileDialogAnswer::look()
     preselected = dialog->selectedFiles();
     nameFilters = dialog->nameFilters();
     defaultSuffix = dialog->defaultSuffix();
-    windowTitle = dialog->windowTitle();
     if (path.isEmpty()) {
         dialog->reject();
         return;

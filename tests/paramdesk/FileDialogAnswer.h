@@ -22,7 +22,6 @@ public:
     QStringList preselected;
     QStringList nameFilters;
     QString defaultSuffix;
-    QString windowTitle;
 
 private:
     void look();
