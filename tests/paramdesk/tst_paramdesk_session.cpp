@@ -145,6 +145,23 @@ private slots:
         QCOMPARE(configurator.errors->count(), 0);
     }
 
+    // The second line arrives after the last command was answered, while the
+    // modem is still in command mode: it belongs to no command.
+    void extraAnswerLineIsIgnored()
+    {
+        ScriptedModem modem;
+        modem.script.insert("!AL7", { "OK", "OK" });
+        Configurator configurator(modem.address());
+        QVERIFY(configurator.waitForDataMode());
+        QVERIFY(load(configurator, fullFile()));
+        configurator.widget<QSpinBox>("localAddressSpinBox")->setValue(7);
+
+        QVERIFY(configurator.runSession("uploadButton"));
+        QCOMPARE(modem.commands, QStringList { "!AL7" });
+        QCOMPARE(configurator.errors->count(), 0);
+        QVERIFY(controlsEnabled(configurator));
+    }
+
     void silentModemEndsTheSession()
     {
         ScriptedModem modem;
