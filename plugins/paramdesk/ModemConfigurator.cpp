@@ -10,6 +10,9 @@
 #include <QTextStream>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct ParameterRow
