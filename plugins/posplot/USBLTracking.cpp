@@ -96,6 +96,10 @@ AbstractService* USBLTracking::createInstance()
 // client; one that could not listen tries again.
 void USBLTracking::reset()
 {
+    // The main service goes first when its window closes, while this window
+    // waits for its deferred deletion: no poll may reach the dead service.
+    if (AbstractService* parent = parentService())
+        connect(parent, &QObject::destroyed, this, &USBLTracking::parentDestroyedSlot, Qt::UniqueConnection);
     if (!listener) {
         listener = new TcpListenConnection(ListenAddress);
         listener->setParent(this); // deleted first, by the destructor
@@ -134,6 +138,11 @@ void USBLTracking::motionCompensationToggled(bool on)
         pairs->removeItem(0);
     pairs->setFixedWidth(qMax(AxisComboWidth, pairs->sizeHint().width()));
     ui.thirdCoordinateLabel->setText(plot->thirdAxisName() + "=");
+}
+
+void USBLTracking::parentDestroyedSlot()
+{
+    setParentService(nullptr);
 }
 
 void USBLTracking::updatedSlot()

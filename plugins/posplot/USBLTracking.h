@@ -32,6 +32,7 @@ private slots:
     void statusSlot();
     void motionCompensationToggled(bool on);
     void updatedSlot();
+    void parentDestroyedSlot();
 
 public slots:
     void setAxises(const QString& pair);

@@ -136,6 +136,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lastQuery(), QString("?UPX"), 5000);
     }
 
+    void noPollAfterTheMainServiceWent()
+    {
+        USBLTracking usbl;
+        {
+            MainService main;
+            main.setUSBLTrackingService(&usbl);
+            usbl.reset();
+            QCOMPARE(usbl.parentService(), &main);
+        }
+        QCOMPARE(usbl.parentService(), nullptr);
+        QVERIFY(QMetaObject::invokeMethod(&usbl, "statusSlot"));
+    }
+
     void duplicateKeyGivesOneLineInEveryOutput()
     {
         USBLTracking usbl;
