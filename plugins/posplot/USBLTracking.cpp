@@ -92,8 +92,8 @@ AbstractService* USBLTracking::createInstance()
     return new USBLTracking;
 }
 
-// Called again on "Reset service": a listener that is up stays up with its
-// client; one that could not listen tries again.
+// A further call leaves a listener that is up with its client; one that could
+// not listen tries again.
 void USBLTracking::reset()
 {
     // The main service goes first when its window closes, while this window
@@ -214,8 +214,8 @@ void USBLTracking::logToBrowseButtonClicked()
     QString start = current.isEmpty() ? QDir::homePath() : current;
     if (named)
         start = file.absolutePath();
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Directory"), start,
-                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Directory"), start, options);
     if (folder.isEmpty())
         return;
     setLogPath(QDir(folder).filePath(named ? file.fileName() : DefaultLogName));

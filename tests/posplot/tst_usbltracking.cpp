@@ -104,10 +104,10 @@ private slots:
         QTest::addColumn<QString>("thirdValue");
 
         QTest::newRow("example") << 12.5 << -3.25 << -40.0 << "1234,1230,12.5,-3.25,-40" << "-40";
-        QTest::newRow("six significant digits") << 0.1234567 << 123456.7 << 1.5e-5 << "1234,1230,0.123457,123457,1.5e-05"
-                                                << "1.5e-05";
-        QTest::newRow("scientific when shorter") << 1234567.0 << 1e6 << 100000.0 << "1234,1230,1.23457e+06,1e+06,100000"
-                                                 << "100000";
+        QTest::newRow("six significant digits")
+            << 0.1234567 << 123456.7 << 1.5e-5 << "1234,1230,0.123457,123457,1.5e-05" << "1.5e-05";
+        QTest::newRow("scientific when shorter")
+            << 1234567.0 << 1e6 << 100000.0 << "1234,1230,1.23457e+06,1e+06,100000" << "100000";
         QTest::newRow("zeros") << 0.0 << -0.5 << 0.0 << "1234,1230,0,-0.5,0" << "0";
     }
 
@@ -255,7 +255,8 @@ private slots:
         QStringList items;
         for (int i = 0; i < pairs->count(); ++i)
             items << pairs->itemText(i);
-        QCOMPARE(items, (QStringList { "West<->East South<->North", "West<->East Altitude", "South<->North Altitude" }));
+        const QStringList compensated { "West<->East South<->North", "West<->East Altitude", "South<->North Altitude" };
+        QCOMPARE(items, compensated);
         QCOMPARE(pairs->currentIndex(), 0);
         QCOMPARE(plot()->axisTitle(QwtPlot::xBottom).text(), QString("West<->East, m"));
         QCOMPARE(plot()->axisTitle(QwtPlot::yLeft).text(), QString("South<->North, m"));
