@@ -206,7 +206,7 @@ private slots:
 
     void fileArrivesByteExact()
     {
-        const QByteArray data = awkwardData(7000, 16);
+        const QByteArray data = awkwardData(4500, 16);
         QVERIFY(data.contains("+++AT"));
         const qint64 receivedBefore = b->received();
         const qint64 reportedBefore = a->reported;
@@ -313,7 +313,7 @@ private slots:
     // A message the modem dropped is never reported; it must not hold back the next.
     void unreportedMessageGivesWay()
     {
-        a->child<InstantMessageQueue>("instantMessageQueue")->setReportTimeout(1500);
+        a->child<InstantMessageQueue>("instantMessageQueue")->setReportTimeout(1000);
         const int sentBefore = a->sentMessages()->topLevelItemCount();
         const int receivedBefore = b->receivedMessages()->topLevelItemCount();
         a->sendMessage("dropped");

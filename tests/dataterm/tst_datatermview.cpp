@@ -1,12 +1,16 @@
+#include "AbstractService.h"
 #include "ByteFormat.h"
 #include "InstantMessageQueue.h"
 #include "ReceiveSpool.h"
 #include "ReceivedView.h"
 
 #include <QFile>
+#include <QPluginLoader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 // The data terminal's views of bytes, the hex input, the bounded view and the
 // spool behind "Save received data", offscreen and without a modem.
@@ -21,6 +25,19 @@ private:
     }
 
 private slots:
+    void pluginOffersTheTerminal()
+    {
+        QPluginLoader loader(qEnvironmentVariable("OXA_BIN_DIR") + "/services/libdataterm.so");
+        auto* prototype = qobject_cast<AbstractService*>(loader.instance());
+        QVERIFY2(prototype, qPrintable(loader.errorString()));
+        QCOMPARE(prototype->name, QString("Data terminal"));
+        QVERIFY(!prototype->subService);
+        QVERIFY(prototype->supportsTracking());
+        std::unique_ptr<AbstractService> instance(prototype->createInstance());
+        QVERIFY(instance && instance.get() != prototype);
+        QCOMPARE(instance->name, prototype->name);
+    }
+
     void textShowsBytesSafely_data()
     {
         QTest::addColumn<QByteArray>("bytes");
