@@ -74,24 +74,28 @@ void BM_FileThroughSimulator(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         from->sendFile(file.fileName());
-        if (!waitUntil([&] { return finished.count() > 0; })
-            || finished.at(0).at(0).value<DataSender::Outcome>() != DataSender::Completed) {
-            state.SkipWithError("the file did not go out");
+        qint64 reportedMs = -1;
+        qint64 arrivedMs = -1;
+        const bool done = waitUntil([&] {
+            if (reportedMs < 0 && finished.count() > 0)
+                reportedMs = clock.elapsed();
+            if (arrivedMs < 0 && received->text().toLongLong() >= receivedBefore + size)
+                arrivedMs = clock.elapsed();
+            return reportedMs >= 0 && arrivedMs >= 0;
+        });
+        if (!done || finished.at(0).at(0).value<DataSender::Outcome>() != DataSender::Completed) {
+            state.SkipWithError("the file did not go across");
             return;
         }
-        const double reportedSeconds = clock.elapsed() / 1000.0;
-        if (!waitUntil([&] { return received->text().toLongLong() >= receivedBefore + size; })) {
-            state.SkipWithError("the file did not arrive");
-            return;
-        }
-        const double arrivedSeconds = clock.elapsed() / 1000.0;
+        const double reportedSeconds = reportedMs / 1000.0;
+        const double arrivedSeconds = arrivedMs / 1000.0;
         state.SetIterationTime(arrivedSeconds);
         state.counters["reported_Bps"] = size / reportedSeconds;
         state.counters["arrived_Bps"] = size / arrivedSeconds;
     }
     state.counters["bitrate_Bps"] = 2000 / 8.0;
 }
-BENCHMARK(BM_FileThroughSimulator)->Arg(4096)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FileThroughSimulator)->Arg(4096)->Arg(16384)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +104,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("OXA_BIN_DIR"))
         qputenv("OXA_BIN_DIR", OXA_BIN_DIR);
     QApplication app(argc, argv);
+    qRegisterMetaType<DataSender::Outcome>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

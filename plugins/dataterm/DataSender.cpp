@@ -68,14 +68,17 @@ void DataSender::cancel()
 
 void DataSender::abandon(const QString& reason)
 {
-    const qint64 written = m_handedOver - settled + pending.size();
+    const qint64 unreported = m_handedOver - settled;
     if (sendingFile())
         finishFile(Failed, reason);
-    if (written == 0)
+    if (!pending.isEmpty()) {
+        qCDebug(lcDataTerm) << "Not sent:" << pending.size() << "bytes";
+        pending.clear();
+    }
+    if (unreported == 0)
         return;
-    qCDebug(lcDataTerm) << "Written off" << written << "bytes:" << reason;
-    pending.clear();
-    m_lost += written;
+    qCDebug(lcDataTerm) << "Written off" << unreported << "bytes:" << reason;
+    m_lost += unreported;
     settled = m_handedOver;
     emit progressChanged();
 }

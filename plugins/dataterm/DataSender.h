@@ -33,7 +33,7 @@ public:
     // Stops handing the file over; what the modem holds still goes out.
     void cancel();
     // The driver forgot everything unconfirmed (modem dropped data, link lost):
-    // stops the file and writes off what waits and what the modem held.
+    // stops the file, discards what waits and writes off what the modem held.
     void abandon(const QString& reason);
 
     bool sendingFile() const;

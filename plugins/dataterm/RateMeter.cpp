@@ -13,7 +13,9 @@ void RateMeter::add(qint64 total)
 {
     const qint64 now = clock.elapsed();
     samples.append({ now, total });
-    while (samples.size() > 2 && now - samples.at(1).first >= WindowMs)
+    // After a pause the first new report starts afresh rather than spreading
+    // its bytes over the pause.
+    while (samples.size() > 1 && now - samples.first().first > WindowMs)
         samples.removeFirst();
 }
 

@@ -4,6 +4,7 @@
 #include "DataTerminal.h"
 #include "InstantMessageQueue.h"
 #include "Modem.h"
+#include "ModemProtocol.h"
 #include "SimulatorProcess.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -138,6 +141,7 @@ private:
 private slots:
     void initTestCase()
     {
+        qRegisterMetaType<DataSender::Outcome>();
         QVERIFY(dir.isValid());
         sim = std::make_unique<SimulatorProcess>(QStringList { "--bitrate", "200000", "--state", smallBufferState() });
         QVERIFY2(sim->start(), "modemsim did not start; is OXA_BIN_DIR set?");
@@ -323,6 +327,41 @@ private slots:
                                   QStringList({ "failed: no delivery report", "delivered" }), WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(column(b->receivedMessages(), 1, receivedBefore), QStringList({ "after" }), WaitMs);
         a->child<InstantMessageQueue>("instantMessageQueue")->setReportTimeout(InstantMessageQueue::DefaultReportTimeoutMs);
+    }
+
+    // The simulator never drops what the driver hands it, so the test plays
+    // the modem itself here, on a loopback socket.
+    void droppedDataStopsTheFile()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QSignalSpy clients(&server, &QTcpServer::newConnection);
+        Terminal terminal(QString("127.0.0.1:%1").arg(server.serverPort()));
+        QVERIFY(clients.wait(WaitMs));
+        QTcpSocket* modem = server.nextPendingConnection();
+        QByteArray wire;
+        QTRY_VERIFY_WITH_TIMEOUT((wire += modem->readAll()).contains("+++AT?AL"), WaitMs);
+        QSignalSpy dataMode(terminal.modem, &Modem::switchedToDataMode);
+        modem->write(ModemProtocol::answerLine("?AL", "1"));
+        QVERIFY(dataMode.wait(WaitMs));
+
+        QSignalSpy finished(terminal.sender(), &DataSender::fileFinished);
+        QVERIFY(terminal.service.sendFile(writeFile(QByteArray(10000, 'x'))));
+        modem->write(ModemProtocol::answerLine("?S", "ONLINE STABLE 4096"));
+        QTRY_COMPARE_WITH_TIMEOUT(terminal.sender()->handedOver(), 4096, WaitMs);
+        modem->write(ModemProtocol::answerLine(QByteArray(), "DROPCNT,100"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
+        QCOMPARE(finished.at(0).at(0).value<DataSender::Outcome>(), DataSender::Failed);
+        QCOMPARE(finished.at(0).at(1).toString(), QString("Sending stopped: the modem dropped 100 bytes"));
+        QCOMPARE(terminal.child<QLabel>("droppedLabel")->text(), QString("100"));
+        QCOMPARE(terminal.sender()->inModem(), 0);
+        QCOMPARE(terminal.sender()->lost(), 4096);
+
+        // The room the drop gave back is not taken by the rest of the file.
+        QSignalSpy freeSpace(&terminal.service, &AbstractService::bufferFreeSpaceAvailable);
+        modem->write(ModemProtocol::answerLine("?S", "ONLINE STABLE 4096"));
+        QVERIFY(freeSpace.wait(WaitMs));
+        QCOMPARE(terminal.sender()->handedOver(), 4096);
     }
 
     // Last: it takes the simulator down.
