@@ -66,15 +66,20 @@ void DataSender::cancel()
                           .arg(inModem()));
 }
 
-void DataSender::abandon(const QString& reason)
+void DataSender::stop(const QString& reason)
 {
-    const qint64 unreported = m_handedOver - settled;
-    if (sendingFile())
-        finishFile(Failed, reason);
     if (!pending.isEmpty()) {
         qCDebug(lcDataTerm) << "Not sent:" << pending.size() << "bytes";
         pending.clear();
     }
+    if (sendingFile())
+        finishFile(Failed, reason);
+}
+
+void DataSender::abandon(const QString& reason)
+{
+    const qint64 unreported = m_handedOver - settled;
+    stop(reason);
     if (unreported == 0)
         return;
     qCDebug(lcDataTerm) << "Written off" << unreported << "bytes:" << reason;

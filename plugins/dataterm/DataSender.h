@@ -32,8 +32,12 @@ public:
     bool sendFile(const QString& path, QString& error);
     // Stops handing the file over; what the modem holds still goes out.
     void cancel();
-    // The driver forgot everything unconfirmed (modem dropped data, link lost):
-    // stops the file, discards what waits and writes off what the modem held.
+    // Stops the file and discards what waits. What the modem holds stays on
+    // account: the driver reports sent bytes in the order they were handed
+    // over, so the next file's progress must not be credited with them.
+    void stop(const QString& reason);
+    // The driver forgot everything unconfirmed (modem dropped data, link
+    // lost): stops, and writes off what the modem held.
     void abandon(const QString& reason);
 
     bool sendingFile() const;

@@ -68,7 +68,7 @@ AbstractService* DataTerminal::createInstance()
 
 void DataTerminal::reset()
 {
-    sender->abandon(tr("Sending stopped: the service was reset"));
+    sender->stop(tr("Sending stopped: the service was reset"));
     messages->failOutstanding(tr("service reset"));
 }
 

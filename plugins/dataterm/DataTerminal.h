@@ -28,7 +28,8 @@ public:
 
     AbstractService* createInstance() override;
     // Stops a file in progress and gives up on unreported messages: the modem
-    // is about to lose them, or just did. What was received stays.
+    // is about to lose them, or just did. What was received stays, and so
+    // does the account of what the modem still holds.
     void reset() override;
     void focusInput() override;
 

@@ -271,6 +271,33 @@ private slots:
         QVERIFY(!a->child<QPushButton>("cancelButton")->isEnabled());
     }
 
+    // After a reset the modem still sends what it holds and reports it first:
+    // none of that may count for the next file.
+    void resetKeepsTheAccountForTheNextFile()
+    {
+        const QByteArray first = awkwardData(100000, 19);
+        const QByteArray second = awkwardData(1000, 20);
+        const qint64 receivedBefore = b->received();
+        QSignalSpy finished(a->sender(), &DataSender::fileFinished);
+        QVERIFY(a->service.sendFile(writeFile(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(a->sender()->fileHandedOver() > 0, WaitMs);
+        const qint64 firstHandedOver = a->sender()->fileHandedOver();
+        const qint64 owed = a->sender()->inModem();
+        QVERIFY(owed > 0);
+        a->service.reset();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<DataSender::Outcome>(), DataSender::Failed);
+
+        const qint64 reportedBefore = a->reported;
+        QVERIFY(a->service.sendFile(writeFile(second)));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, WaitMs);
+        QCOMPARE(finished.at(1).at(0).value<DataSender::Outcome>(), DataSender::Completed);
+        QVERIFY2(a->reported - reportedBefore >= owed + second.size(),
+                 qPrintable(QString("done with %1 bytes reported").arg(a->reported - reportedBefore)));
+        QTRY_COMPARE_WITH_TIMEOUT(b->received(), receivedBefore + firstHandedOver + second.size(), WaitMs);
+        QCOMPARE(b->saved(savePath()), first.left(int(firstHandedOver)) + second);
+    }
+
     void instantMessagesBothWays()
     {
         const int sentBefore = a->sentMessages()->topLevelItemCount();
