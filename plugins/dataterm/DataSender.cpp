@@ -18,7 +18,6 @@ DataSender::DataSender(AbstractService* service, QObject* parent)
     , m_handedOver(0)
     , m_reportedSent(0)
     , settled(0)
-    , m_lost(0)
 {
 }
 
@@ -79,12 +78,13 @@ void DataSender::stop(const QString& reason)
 void DataSender::abandon(const QString& reason)
 {
     const qint64 unreported = m_handedOver - settled;
-    stop(reason);
-    if (unreported == 0)
+    if (unreported == 0) {
+        stop(reason);
         return;
+    }
     qCDebug(lcDataTerm) << "Written off" << unreported << "bytes:" << reason;
-    m_lost += unreported;
     settled = m_handedOver;
+    stop(tr("%1; %2 bytes handed to the modem were never reported sent").arg(reason).arg(unreported));
     emit progressChanged();
 }
 
@@ -126,11 +126,6 @@ qint64 DataSender::reportedSent() const
 qint64 DataSender::inModem() const
 {
     return m_handedOver - settled;
-}
-
-qint64 DataSender::lost() const
-{
-    return m_lost;
 }
 
 double DataSender::rate() const

@@ -37,7 +37,7 @@ public:
     // over, so the next file's progress must not be credited with them.
     void stop(const QString& reason);
     // The driver forgot everything unconfirmed (modem dropped data, link
-    // lost): stops, and writes off what the modem held.
+    // lost): stops, and writes off what the modem held, saying how much.
     void abandon(const QString& reason);
 
     bool sendingFile() const;
@@ -48,7 +48,6 @@ public:
     qint64 handedOver() const;
     qint64 reportedSent() const;
     qint64 inModem() const;
-    qint64 lost() const;
     double rate() const;
 
 public slots:
@@ -75,7 +74,6 @@ private:
     qint64 m_handedOver;
     qint64 m_reportedSent;
     qint64 settled; // stream position up to which bytes are reported sent or written off
-    qint64 m_lost;
     RateMeter meter;
 };
 

@@ -379,10 +379,10 @@ private slots:
         modem->write(ModemProtocol::answerLine(QByteArray(), "DROPCNT,100"));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
         QCOMPARE(finished.at(0).at(0).value<DataSender::Outcome>(), DataSender::Failed);
-        QCOMPARE(finished.at(0).at(1).toString(), QString("Sending stopped: the modem dropped 100 bytes"));
+        QCOMPARE(finished.at(0).at(1).toString(), QString("Sending stopped: the modem dropped 100 bytes; "
+                                                          "4096 bytes handed to the modem were never reported sent"));
         QCOMPARE(terminal.child<QLabel>("droppedLabel")->text(), QString("100"));
         QCOMPARE(terminal.sender()->inModem(), 0);
-        QCOMPARE(terminal.sender()->lost(), 4096);
 
         // The room the drop gave back is not taken by the rest of the file.
         QSignalSpy freeSpace(&terminal.service, &AbstractService::bufferFreeSpaceAvailable);
@@ -405,7 +405,6 @@ private slots:
         QVERIFY(finished.at(0).at(1).toString().contains("lost"));
         QCOMPARE(message->text(2), QString("failed: link lost"));
         QCOMPARE(a->sender()->inModem(), 0);
-        QVERIFY(a->sender()->lost() > 0);
         QCOMPARE(a->child<QLabel>("linkStatusLabel")->text(), QString("OFFLINE"));
         QVERIFY(a->child<QPushButton>("sendFileButton")->isEnabled());
     }
