@@ -3,7 +3,6 @@
 
 #include "ByteFormat.h"
 #include "DataSender.h"
-#include "DataTermLog.h"
 #include "InstantMessageQueue.h"
 
 #include <QFileDialog>
