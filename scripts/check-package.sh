@@ -56,6 +56,8 @@ for plugin in "$build"/bin/services/*.so; do
   has "$app/services/$(basename "$plugin")"
 done
 has usr/share/applications/oxadesk.desktop
+has usr/share/doc/oxadesk/copyright
+has usr/share/doc/oxadesk/changelog.gz
 for size in 16 22 24 32 48 64 128 256; do
   icon=usr/share/icons/hicolor/${size}x${size}/apps/oxadesk.png
   has "$icon"
