@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMultiHash>
 #include <QTcpServer>
 #include <QUuid>
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -130,10 +132,24 @@ void SshServer::killSessions()
 {
     if (!process)
         return;
-    // The account's own processes and the per-login monitors; either may be
-    // gone with the other already, so finding nothing is no failure.
-    runProgram("pkill", { "-KILL", "-u", User });
-    runProgram("pkill", { "-KILL", "-P", QString::number(process->processId()) });
+    // Everything the listener forked for the logins, to the last grandchild
+    // (the pre- and post-authentication processes hold the link too).
+    QMultiHash<qint64, qint64> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks, so read after the ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), entry.toLongLong());
+    }
+    QList<qint64> doomed = children.values(process->processId());
+    for (int i = 0; i < doomed.size(); ++i)
+        doomed += children.values(doomed.at(i));
+    for (qint64 pid : doomed)
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 QString SshServer::address() const

@@ -22,8 +22,8 @@ public:
     // `forceCommand`, every login runs that command whatever the client asks for.
     QString start(const QString& keyType, const QString& forceCommand = QString());
     void stop();
-    // Kills every process serving a logged-in session, as a crash or a cut
-    // would end them; the listener stays.
+    // Kills every process serving a session, as a crash would end them; the
+    // listener stays.
     void killSessions();
     // "user:password@127.0.0.1:port".
     QString address() const;
