@@ -118,7 +118,8 @@ void AbstractService::dropDataAndTerminateConnection()
 
 void AbstractService::dropData()
 {
-    sendBackEscSeq(ModemProtocol::DropDataCommand);
+    if (modem)
+        modem->dropData();
 }
 
 void AbstractService::dropInstantMessage()

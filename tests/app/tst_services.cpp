@@ -4,6 +4,7 @@
 #include "MessageLog.h"
 #include "Modem.h"
 #include "ModemProtocol.h"
+#include "PtyPair.h"
 #include "ServiceInterface.h"
 #include "ServiceWidget.h"
 
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -206,13 +208,56 @@ private slots:
         QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // A serial device missing at the start is tried once a second, and the
+    // link comes up by itself once the device appears.
     void failingOpenIsRetriedEverySecond()
     {
+        QTemporaryDir dir;
+        const QString device = dir.path() + "/ttyModem";
         MessageLog log;
         MainWindow w;
-        QVERIFY(w.createService(w.findService("Test service"), "serial", "/dev/no-such-port-for-tests"));
-        QTest::qWait(2600);
-        QCOMPARE(log.count("Service: Opening modem"), 3);
+        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QVERIFY(window);
+        const AbstractConnection* link = widgetOf(window)->service()->modem->connection();
+        QElapsedTimer timer;
+        timer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Service: Opening modem"), 2, 2000);
+        QVERIFY2(timer.elapsed() >= 800, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!link->isConnected());
+
+        PtyPair pair;
+        QVERIFY(pair.start(device));
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2000);
+    }
+
+    // A serial adapter pulled out and put back: the service notices, reopens
+    // the link by itself once the device is back, and the modem is probed on
+    // it again.
+    void serialDevicePulledOutAndBack()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.path() + "/ttyModem";
+        const QString farEnd = dir.path() + "/ttyFar";
+        PtyPair pair;
+        QVERIFY(pair.start(device, farEnd));
+        MainWindow w;
+        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QVERIFY(window);
+        AbstractService* service = widgetOf(window)->service();
+        const AbstractConnection* link = service->modem->connection();
+        QTRY_VERIFY(link->isConnected());
+
+        QSignalSpy lost(service, &AbstractService::disconnected);
+        pair.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 2000);
+        QVERIFY(!link->isConnected());
+
+        QVERIFY(pair.start(device, farEnd));
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2500);
+        QSerialPort modemSide(farEnd);
+        QVERIFY(modemSide.open(QIODevice::ReadWrite));
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += modemSide.readAll()).contains("+++AT?AL\r"), 3000);
     }
 
     void usblTrackingTogglesAndClosesWithItsService()

@@ -1,4 +1,5 @@
 #include "MessageLog.h"
+#include "PtyPair.h"
 #include "Serial485Connection.h"
 #include "SerialConnection.h"
 
@@ -6,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -20,42 +22,6 @@ public:
 };
 
 namespace {
-
-// Two pseudo-terminals joined by socat: what is written to one arrives on
-// the other, like the two ends of a serial cable. socat ignores an end being
-// closed, so a connection may close and open its end again.
-class PtyPair
-{
-public:
-    ~PtyPair()
-    {
-        socat.kill();
-        socat.waitForFinished(2000);
-    }
-
-    bool start()
-    {
-        socat.setReadChannel(QProcess::StandardError);
-        socat.start("socat", { "-d", "-d", "pty,raw,echo=0,ignoreeof", "pty,raw,echo=0,ignoreeof" });
-        if (!socat.waitForStarted(2000))
-            return false;
-        const QRegularExpression ptyLine("PTY is (\\S+)");
-        QByteArray log;
-        while (!log.contains("starting data transfer loop") && socat.waitForReadyRead(2000))
-            log += socat.readAllStandardError();
-        auto matches = ptyLine.globalMatch(QString::fromLocal8Bit(log));
-        while (matches.hasNext())
-            names << matches.next().captured(1);
-        return names.size() == 2;
-    }
-
-    QString a() const { return names.at(0); }
-    QString b() const { return names.at(1); }
-
-private:
-    QProcess socat;
-    QStringList names;
-};
 
 // The far end of the line, at the fixed frame the pair passes bytes with.
 std::unique_ptr<QSerialPort> openPeer(const QString& name)
@@ -216,6 +182,41 @@ private slots:
         c.close();
         QCOMPARE(disconnected.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), "Disconnected from " + host);
+    }
+
+    // A device that vanishes while open (an adapter pulled out) ends the link
+    // with an error naming the port; back under the same name, it opens again.
+    void vanishedDeviceEndsTheLink_data()
+    {
+        QTest::addColumn<bool>("rs485");
+        QTest::newRow("RS232") << false;
+        QTest::newRow("RS485") << true;
+    }
+    void vanishedDeviceEndsTheLink()
+    {
+        QFETCH(bool, rs485);
+        QTemporaryDir dir;
+        const QString device = dir.path() + "/ttyAdapter";
+        PtyPair pair;
+        QVERIFY(pair.start(device));
+        std::unique_ptr<SerialConnection> c(rs485 ? new Serial485Connection(device) : new SerialConnection(device));
+        QVERIFY(c->open());
+        QSignalSpy down(c.get(), &AbstractConnection::disconnected);
+        QSignalSpy errors(c.get(), &AbstractConnection::error);
+        QElapsedTimer sincePulled;
+        sincePulled.start();
+        pair.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 3000);
+        qInfo("link end noticed %lld ms after the device went", sincePulled.elapsed());
+        QVERIFY(!c->isConnected());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().startsWith("Lost serial port " + device + ": "),
+                 qPrintable(errors.at(0).at(0).toString()));
+
+        QVERIFY(pair.start(device));
+        QVERIFY(c->open());
+        QVERIFY(c->isConnected());
+        QCOMPARE(down.count(), 1);
     }
 
     void bytesBothWaysWithCarriageReturn()

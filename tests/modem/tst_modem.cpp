@@ -66,10 +66,10 @@ private:
     // The modem gets `bytes` and has handled them when this returns.
     bool toModem(const QByteArray& bytes)
     {
-        const int before = log->count("Received new data");
+        QSignalSpy chunks(modem->connection(), &AbstractConnection::readyRead);
         peer->write(bytes);
         peer->flush();
-        return waitFor([&] { return log->count("Received new data") > before && !peer->bytesToWrite(); });
+        return waitFor([&] { return !chunks.isEmpty() && !peer->bytesToWrite(); });
     }
 
     static QByteArray lines(const QList<QByteArray>& commands)
@@ -138,6 +138,21 @@ private slots:
         delete log;
         modem = nullptr;
         peer = nullptr;
+    }
+
+    // The driver's per-chunk and per-poll trace can be quieted on its own,
+    // keeping the lines that say what the driver decided.
+    void traceQuietedAlone()
+    {
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=false");
+        log->clear();
+        const bool reached = toDataMode();
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(reached);
+        QVERIFY(log->all().contains("We are in Data Modem. Setup"));
+        QVERIFY(!log->containsPart("Received new data"));
+        QVERIFY(!log->containsPart("modemBuffer="));
+        QVERIFY(!log->containsPart("Sending backEscSeq="));
     }
 
     // An answer line while probing: the seven setup sequences in order, one
@@ -217,6 +232,40 @@ private slots:
         QCOMPARE(recorder->events, QStringList { "switchedToCommandMode()" });
         QVERIFY(!ModemTestAccess::switchTimerActive(*modem));
         QVERIFY(modemSilent());
+    }
+
+    // A reset during the guard second cancels the escape: no "+++" goes onto
+    // the link that is up by the time the second is over.
+    void resetCancelsPendingEscape_data()
+    {
+        QTest::addColumn<bool>("linkLost");
+        QTest::newRow("link lost") << true;
+        QTest::newRow("driver closed and reopened") << false;
+    }
+    void resetCancelsPendingEscape()
+    {
+        QFETCH(bool, linkLost);
+        QVERIFY(toDataMode());
+        QVERIFY(modem->switchToCommandMode());
+        if (linkLost) {
+            QSignalSpy down(modem->connection(), &AbstractConnection::disconnected);
+            peer->abort();
+            QTRY_VERIFY(!down.isEmpty());
+        } else {
+            modem->close();
+        }
+        QVERIFY(modem->open());
+        QVERIFY(server.waitForNewConnection(2000));
+        delete peer;
+        peer = server.nextPendingConnection();
+        fromModem.clear();
+        // Past the guard second: only whole back escape sequences arrive.
+        modemSilent(1300);
+        for (const QByteArray& line : fromModem.split('\n')) {
+            if (!line.isEmpty())
+                QVERIFY2(line.startsWith("+++AT") && line.count("+++") == 1, line.constData());
+        }
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
     }
 
     // What follows the "OK" line in the same chunk is command-mode text, not
