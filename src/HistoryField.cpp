@@ -21,7 +21,8 @@ void HistoryField::read(QSettings& settings, QLineEdit* edit)
 
 void HistoryField::write(QSettings& settings) const
 {
-    settings.setValue(key, entries);
+    if (!entries.isEmpty() || settings.contains(key))
+        settings.setValue(key, entries);
 }
 
 QString HistoryField::record()
