@@ -2,9 +2,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "VirtualDisplay.h"
 
 // The real program on a real (virtual) display, driven by key presses,
 // against the modem simulator: the user's path from the connection dialog
@@ -15,28 +16,9 @@ class ServicesEndToEndTest : public QObject
 
 private:
     QTemporaryDir home;
-    QProcess display;
+    VirtualDisplay display;
     QProcess simulator;
-    QString displayName;
     quint16 modemPort = 0;
-
-    static QString tool(const QString& name)
-    {
-        const QString path = QStandardPaths::findExecutable(name);
-        if (path.isEmpty())
-            qWarning("%s is missing", qPrintable(name));
-        return path;
-    }
-
-    static void stop(QProcess& p)
-    {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        p.terminate();
-        if (!p.waitForFinished(3000))
-            p.kill();
-        p.waitForFinished();
-    }
 
     QStringList logLines(const QString& path) const
     {
@@ -44,21 +26,6 @@ private:
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
         return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    // Runs xdotool with `args`; true when it succeeded.
-    bool xdotool(const QStringList& args, QString* output = nullptr)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", displayName);
-        p.setProcessEnvironment(env);
-        p.start(tool("xdotool"), args);
-        if (!p.waitForFinished(10000))
-            return false;
-        if (output)
-            *output = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     // A store whose history points at the simulator and the test service,
@@ -75,27 +42,10 @@ private:
 
     void startProgram(QProcess& program, const QString& config, const QString& log)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", displayName);
+        QProcessEnvironment env = display.environment();
         env.insert("XDG_CONFIG_HOME", config);
         program.setProcessEnvironment(env);
         program.start(QCoreApplication::applicationDirPath() + "/oxadesk", { "-l", log });
-    }
-
-    // The first window with `title` once it is there; empty when it does not come.
-    QString windowOf(const QString& title)
-    {
-        QString found;
-        if (!xdotool({ "search", "--sync", "--name", title }, &found))
-            return QString();
-        return found.section('\n', 0, 0);
-    }
-
-    // Presses `keys` in `window`, as a user at the keyboard would.
-    bool press(const QString& window, const QString& keys)
-    {
-        return !window.isEmpty() && xdotool({ "windowfocus", "--sync", window }) && xdotool({ "key", keys });
     }
 
     bool logHas(const QString& log, const QString& part) { return !logLines(log).filter(part).isEmpty(); }
@@ -103,11 +53,8 @@ private:
 private slots:
     void initTestCase()
     {
-        // The server picks a free display and tells its number, so parallel runs do not meet.
-        display.start(tool("Xvfb"), { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
-        QVERIFY2(display.waitForStarted(), "Xvfb does not start");
-        QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 10000);
-        displayName = ":" + QString::fromLatin1(display.readLine()).trimmed();
+        const QString problem = display.start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         simulator.start(qEnvironmentVariable("OXA_BIN_DIR") + "/modemsim", { "--listen", "127.0.0.1:0", "--nodes", "2" });
         QVERIFY2(simulator.waitForStarted(), "modemsim does not start");
@@ -120,8 +67,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        stop(simulator);
-        stop(display);
+        VirtualDisplay::stop(simulator);
     }
 
     void dialogToDataMode()
@@ -133,12 +79,12 @@ private slots:
         startProgram(program, config, log);
         QVERIFY(program.waitForStarted());
 
-        QVERIFY(press(windowOf("New connection configuration"), "Return"));
+        QVERIFY(display.press(display.windowOf("New connection configuration"), "Return"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logLines(log).filter("Service status:  \"Data mode\"").size() == 1, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(logHas(log, "Window title:  \"Test service (Modem #1)\""), 10000);
         QCOMPARE(program.state(), QProcess::Running);
-        stop(program);
+        VirtualDisplay::stop(program);
     }
 
     // Quitting with a service open brings it back at the next start without
@@ -152,9 +98,9 @@ private slots:
         const QString firstLog = home.filePath("first.log");
         QProcess first;
         startProgram(first, config, firstLog);
-        QVERIFY(press(windowOf("New connection configuration"), "Return"));
+        QVERIFY(display.press(display.windowOf("New connection configuration"), "Return"));
         QTRY_VERIFY_WITH_TIMEOUT(logHas(firstLog, "Service status:  \"Data mode\""), 15000);
-        QVERIFY(press(windowOf("T4R-OXA 1.2.3"), "ctrl+q"));
+        QVERIFY(display.press(display.windowOf("T4R-OXA 1.2.3"), "ctrl+q"));
         QVERIFY(first.waitForFinished(10000));
         QCOMPARE(first.exitCode(), 0);
         {
@@ -171,11 +117,11 @@ private slots:
         QVERIFY(logHas(secondLog, "Loading  \"__last_layout\""));
         QVERIFY(!logHas(secondLog, "Creating connection"));
         // Window > Close all, then quit.
-        const QString mainWindow = windowOf("T4R-OXA 1.2.3");
-        QVERIFY(press(mainWindow, "alt+w"));
-        QVERIFY(press(mainWindow, "Return"));
+        const QString mainWindow = display.windowOf("T4R-OXA 1.2.3");
+        QVERIFY(display.press(mainWindow, "alt+w"));
+        QVERIFY(display.press(mainWindow, "Return"));
         QTRY_VERIFY_WITH_TIMEOUT(logHas(secondLog, "ServiceWidget desctructor"), 5000);
-        QVERIFY(press(mainWindow, "ctrl+q"));
+        QVERIFY(display.press(mainWindow, "ctrl+q"));
         QVERIFY(second.waitForFinished(10000));
         QVERIFY(logHas(secondLog, "No loaded services"));
         QVERIFY(!QSettings(store, QSettings::IniFormat).childGroups().contains("__last_layout"));
@@ -183,9 +129,9 @@ private slots:
         const QString thirdLog = home.filePath("third.log");
         QProcess third;
         startProgram(third, config, thirdLog);
-        QVERIFY(!windowOf("New connection configuration").isEmpty());
+        QVERIFY(!display.windowOf("New connection configuration").isEmpty());
         QVERIFY(logHas(thirdLog, "Creating connection"));
-        stop(third);
+        VirtualDisplay::stop(third);
     }
 };
 
