@@ -20,22 +20,22 @@ if [ ! -e "$store" ]; then
 [General]
 config_version=1.1
 pos=@Point(0 0)
-size=@Size(1240 780)
+size=@Size(1270 770)
 
 [__last_layout]
 services\1\name=Modem configurator
 services\1\interface=tcp
 services\1\address=127.0.0.1:9200
 services\1\pos=@Point(0 0)
-services\1\size=@Size(600 700)
+services\1\size=@Size(670 360)
 services\1\USBLTracking=true
-services\1\USBLTracking_pos=@Point(600 0)
-services\1\USBLTracking_size=@Size(620 420)
+services\1\USBLTracking_pos=@Point(670 0)
+services\1\USBLTracking_size=@Size(575 705)
 services\2\name=Modem configurator
 services\2\interface=tcp
 services\2\address=127.0.0.1:9201
-services\2\pos=@Point(600 420)
-services\2\size=@Size(620 300)
+services\2\pos=@Point(0 360)
+services\2\size=@Size(670 345)
 services\size=2
 
 [history]

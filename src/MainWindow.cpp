@@ -302,6 +302,7 @@ void MainWindow::toggleSubService(ServiceWidget* widget, const SubServiceKind& k
     auto* subWidget = new SubServiceWidget;
     subWidget->setService(sub);
     subWidget->setWindowTitle(widget->title() + kind.titleSuffix);
+    qCDebug(lcShell) << "Window title: " << subWidget->windowTitle();
     connect(subWidget, SIGNAL(windowTitleChanged()), this, SLOT(updateWindowMenu()));
     connect(subWidget, SIGNAL(windowTitleChanged()), this, SLOT(updateServiceMenu()));
     QMdiSubWindow* window = addSubWindow(subWidget);
