@@ -1,6 +1,7 @@
 #include "ModemConfigurator.h"
 #include "ConfigFileReader.h"
 #include "ConfigParameter.h"
+#include "ModemProtocol.h"
 #include "ParamdeskLog.h"
 
 #include <QDir>
@@ -50,9 +51,7 @@ const ParameterRow ParameterTable[] = {
 constexpr int AnswerTimeoutMs = 3000;
 
 const QString ConfigFolder("/T4R-OXA/Configs");
-const QString StoreCommand("&W");
 const QString DropCounterKey("ZD");
-const QString ResetDropCounterCommand("!ZD");
 const QString ErrorAnswer("ERROR");
 
 // Lines the modem sends on its own in command mode; none of them answers a command.
@@ -344,7 +343,7 @@ void ModemConfigurator::switchToCommandModeFailedSlot()
 
 void ModemConfigurator::storeSettingsClicked()
 {
-    if (!sendBackEscSeq(StoreCommand)) {
+    if (!sendBackEscSeq(ModemProtocol::StoreSettingsCommand)) {
         setError(tr("The configuration was not stored: the modem takes no command now"));
         return;
     }
@@ -354,7 +353,7 @@ void ModemConfigurator::storeSettingsClicked()
 void ModemConfigurator::resetDropCounterClicked()
 {
     parameters.value(DropCounterKey)->value.clear();
-    if (!sendBackEscSeq(ResetDropCounterCommand)) {
+    if (!sendBackEscSeq(ModemProtocol::ResetDropCounterCommand)) {
         setError(tr("The drop counter was not reset: the modem takes no command now"));
         return;
     }

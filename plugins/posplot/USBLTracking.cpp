@@ -1,5 +1,6 @@
 #include "USBLTracking.h"
 
+#include "ModemProtocol.h"
 #include "PosplotLog.h"
 #include "TcpListenConnection.h"
 
@@ -15,8 +16,6 @@ constexpr int AxisComboWidth = 120;
 const QString ListenAddress("0.0.0.0:9800");
 const QString DefaultLogName("usbl.log");
 const QString DefaultLogFolder("/T4R-OXA/Logs/");
-const QString PlainQuery("?UP");
-const QString CompensatedQuery("?UPX");
 
 QString number(double value)
 {
@@ -116,7 +115,8 @@ void USBLTracking::reset()
 void USBLTracking::statusSlot()
 {
     if (AbstractService* parent = parentService())
-        parent->sendBackEscSeq(ui.motionCompensationCheckBox->isChecked() ? CompensatedQuery : PlainQuery);
+        parent->sendBackEscSeq(ui.motionCompensationCheckBox->isChecked() ? ModemProtocol::UsblCompensatedQuery
+                                                                       : ModemProtocol::UsblQuery);
 }
 
 // The modem computes the compensated coordinates; here only the axes change
