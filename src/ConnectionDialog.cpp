@@ -2,9 +2,9 @@
 #include "SerialPortDiscoverer.h"
 #include "ServiceButton.h"
 #include "ShellLog.h"
+#include "SshAddress.h"
 #include "ui_ConnectionDialog.h"
 
-#include <QCompleter>
 #include <QSettings>
 
 namespace {
@@ -16,8 +16,13 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
     , ui(new Ui::ConnectionDialog)
     , settings(settings)
     , portDiscoverer(nullptr)
-    , nameCompleter(nullptr)
-    , portCompleter(nullptr)
+    , tcpName("tcp/names")
+    , tcpPort("tcp/ports")
+    , listenAddress("tcpl/addresses")
+    , listenPort("tcpl/ports")
+    , sshUser("ssh/users")
+    , sshHost("ssh/hosts")
+    , sshPort("ssh/ports")
     , serialBaudRate("9600")
     , serialFlowControl("Off")
     , serialParams("8,n,1")
@@ -29,20 +34,14 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
     parityCodes.insert("Space", "s");
 
     readHistory();
-
-    nameCompleter = new QCompleter(tcpNames, this);
-    ui->ipAddressText->setCompleter(nameCompleter);
-    portCompleter = new QCompleter(tcpPorts, this);
-    ui->ipPortText->setCompleter(portCompleter);
-
     addServiceButtons(services);
 }
 
 ConnectionDialog::~ConnectionDialog()
 {
     settings->beginGroup(HistoryGroup);
-    settings->setValue("tcp/names", tcpNames);
-    settings->setValue("tcp/ports", tcpPorts);
+    for (const HistoryField* field : historyFields())
+        field->write(*settings);
     settings->setValue("serial/name", serialName);
     settings->setValue("serial/baudrate", serialBaudRate);
     settings->setValue("serial/flow_control", serialFlowControl);
@@ -51,8 +50,6 @@ ConnectionDialog::~ConnectionDialog()
     settings->setValue("last_tab", ui->tabWidget->currentIndex());
     settings->endGroup();
     settings->sync();
-    delete nameCompleter;
-    delete portCompleter;
     delete portDiscoverer;
     delete ui;
 }
@@ -89,12 +86,13 @@ void ConnectionDialog::readHistory()
         serialParams = params;
     selectFrame(serialParams);
 
-    tcpNames = settings->value("tcp/names").toStringList();
-    if (!tcpNames.isEmpty())
-        ui->ipAddressText->setText(tcpNames.last());
-    tcpPorts = settings->value("tcp/ports").toStringList();
-    if (!tcpPorts.isEmpty())
-        ui->ipPortText->setText(tcpPorts.last());
+    tcpName.read(*settings, ui->ipAddressText);
+    tcpPort.read(*settings, ui->ipPortText);
+    listenAddress.read(*settings, ui->listenAddressText);
+    listenPort.read(*settings, ui->listenPortText);
+    sshUser.read(*settings, ui->sshUserText);
+    sshHost.read(*settings, ui->sshHostText);
+    sshPort.read(*settings, ui->sshPortText);
 
     ui->tabWidget->setCurrentIndex(settings->value("last_tab", 0).toInt());
     settings->endGroup();
@@ -133,21 +131,40 @@ QString ConnectionDialog::selectedService() const
     return m_selectedService;
 }
 
+QList<const HistoryField*> ConnectionDialog::historyFields() const
+{
+    return { &tcpName, &tcpPort, &listenAddress, &listenPort, &sshUser, &sshHost, &sshPort };
+}
+
 QString ConnectionDialog::interfaceName() const
 {
-    if (ui->tabWidget->currentWidget() == ui->tab)
+    const QWidget* page = ui->tabWidget->currentWidget();
+    if (page == ui->tab)
         return "tcp";
+    if (page == ui->tcpListenTab)
+        return "tcpl";
+    if (page == ui->sshTab)
+        return "ssh";
     return ui->rs232RadioButton->isChecked() ? "serial" : "serial_485";
 }
 
 QString ConnectionDialog::address()
 {
-    if (ui->tabWidget->currentWidget() == ui->tab) {
-        const QString host = ui->ipAddressText->text();
-        const QString port = ui->ipPortText->text();
-        moveToEnd(tcpNames, host);
-        moveToEnd(tcpPorts, port);
-        return host + ":" + port;
+    const QWidget* page = ui->tabWidget->currentWidget();
+    if (page == ui->tab) {
+        const QString host = tcpName.record();
+        return host + ":" + tcpPort.record();
+    }
+    if (page == ui->tcpListenTab) {
+        // The listening transport wants two fields; without an address of
+        // its own it listens on all of them.
+        const QString local = listenAddress.record();
+        return (local.isEmpty() ? QString("0.0.0.0") : local) + ":" + listenPort.record();
+    }
+    if (page == ui->sshTab) {
+        const QString user = sshUser.record();
+        const QString host = sshHost.record();
+        return SshAddress::make(user, ui->sshPasswordText->text(), host, sshPort.record());
     }
     serialName = ui->serialAddressComboBox->currentText();
     serialBaudRate = ui->baudRateComboBox->currentText();
@@ -181,10 +198,4 @@ QString ConnectionDialog::parityLookup(const QString& wanted, bool fromLetter) c
             return fromLetter ? it.key() : it.value();
     }
     return fromLetter ? "None" : "n";
-}
-
-void ConnectionDialog::moveToEnd(QStringList& list, const QString& entry)
-{
-    list.removeOne(entry);
-    list.append(entry);
 }

@@ -1,11 +1,12 @@
 #ifndef CONNECTIONDIALOG_H
 #define CONNECTIONDIALOG_H
 
+#include "HistoryField.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
 
-class QCompleter;
 class QSettings;
 class SerialPortDiscoverer;
 
@@ -14,7 +15,9 @@ class ConnectionDialog;
 }
 
 // Asks which transport, address and service to open, and remembers the
-// user's choices in the settings group "history".
+// user's choices in the settings group "history". Every transport has a page:
+// TCP, serial (RS232 or RS485), TCP listen and SSH; an SSH password is never
+// remembered.
 class ConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -39,16 +42,19 @@ private:
     QString parityText(const QString& letter) const;
     // Both directions walk the table alike and log every pair they visit.
     QString parityLookup(const QString& wanted, bool fromLetter) const;
-    static void moveToEnd(QStringList& list, const QString& entry);
+    QList<const HistoryField*> historyFields() const;
 
     Ui::ConnectionDialog* ui;
     QSettings* settings;
     SerialPortDiscoverer* portDiscoverer;
     QString m_selectedService;
-    QStringList tcpNames;
-    QStringList tcpPorts;
-    QCompleter* nameCompleter;
-    QCompleter* portCompleter;
+    HistoryField tcpName;
+    HistoryField tcpPort;
+    HistoryField listenAddress;
+    HistoryField listenPort;
+    HistoryField sshUser;
+    HistoryField sshHost;
+    HistoryField sshPort;
     QString serialName;
     QString serialBaudRate;
     QString serialFlowControl;

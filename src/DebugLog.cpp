@@ -47,7 +47,17 @@ bool DebugLog::open(const QString& fileName)
     if (!logFile().open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;
     qInstallMessageHandler(&DebugLog::handler);
+    // Plug-in prototypes are destroyed when their libraries unload, after the
+    // text stream and its codec are gone; their last words go to standard
+    // error instead of crashing the exit.
+    qAddPostRoutine(&DebugLog::close);
     return true;
+}
+
+void DebugLog::close()
+{
+    qInstallMessageHandler(nullptr);
+    logStream().flush();
 }
 
 QString DebugLog::formatLine(qint64 pid, const QString& timeOfDay, QtMsgType type, const QString& text)

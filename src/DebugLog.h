@@ -17,6 +17,7 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    static void close();
 };
 
 #endif

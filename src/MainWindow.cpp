@@ -6,18 +6,24 @@
 #include "ConnectionFactory.h"
 #include "Help.h"
 #include "Modem.h"
+#include "ProfileDialog.h"
+#include "Profiles.h"
 #include "ServiceSubWindow.h"
 #include "ServiceWidget.h"
+#include "SettingsStore.h"
 #include "ShellLog.h"
+#include "SshAddress.h"
 #include "SubServiceWidget.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QUrl>
@@ -30,6 +36,8 @@ struct MainWindow::SubServiceKind
     const char* openMessage;
     const char* missingMessage;
     const char* removingMessage;
+    // Its keys in a profile entry: the key itself, then "_pos" and "_size".
+    const char* profileKey;
     void (AbstractService::*attach)(AbstractService*);
     QMdiSubWindow* (ServiceWidget::*window)() const;
     void (ServiceWidget::*setWindow)(QMdiSubWindow*);
@@ -38,12 +46,14 @@ struct MainWindow::SubServiceKind
 
 const MainWindow::SubServiceKind MainWindow::channelTracking = {
     "Tracking", " Tracking", "tracking is not NULL!", "Tracking service cannot be loaded", "Removing tracking",
+    "tracking",
     &AbstractService::setTrackingService, &ServiceWidget::trackingSubWindow, &ServiceWidget::setTrackingSubWindow,
     &MainWindow::subServiceMapper,
 };
 
 const MainWindow::SubServiceKind MainWindow::usblTracking = {
     "USBL Tracking", " USBL", "posplot is not NULL!", "USBLTracking service cannot be loaded", "Removing usbl tracking",
+    "USBLTracking",
     &AbstractService::setUSBLTrackingService, &ServiceWidget::usblTrackingSubWindow,
     &ServiceWidget::setUSBLTrackingSubWindow, &MainWindow::usblMapper,
 };
@@ -65,12 +75,14 @@ MainWindow::MainWindow(QWidget* parent)
     QCoreApplication::setOrganizationDomain("halvane.local");
     QCoreApplication::setApplicationName("T4R OXA");
     settings = new QSettings;
+    SettingsStore::prepare(*settings);
 
     if (settings->contains("pos"))
         move(settings->value("pos").toPoint());
     if (settings->contains("size"))
         resize(settings->value("size").toSize());
 
+    updateRecentProfilesMenu();
     updateWindowMenu();
     updateServiceMenu();
 
@@ -104,6 +116,9 @@ MainWindow::MainWindow(QWidget* parent)
                     << "&6 Drop data and instant messages, terminate connection"
                     << "&7 Close acoustic connection";
     connect(ui->actionCreate_new_connection, SIGNAL(triggered()), this, SLOT(createConnection()));
+    connect(ui->actionSave_profile, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
+    connect(ui->actionManage_profiles, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
+    connect(ui->menuLoad_profile, &QMenu::triggered, this, qOverload<QAction*>(&MainWindow::loadProfile));
 }
 
 MainWindow::~MainWindow()
@@ -119,7 +134,10 @@ MainWindow::~MainWindow()
 void MainWindow::init()
 {
     qCDebug(lcShell) << "MainWindow init";
-    createConnection();
+    if (profileHasServices(Profiles::LastLayout))
+        loadProfile(Profiles::LastLayout);
+    else
+        createConnection();
 }
 
 void MainWindow::createConnection()
@@ -284,6 +302,7 @@ void MainWindow::toggleSubService(ServiceWidget* widget, const SubServiceKind& k
     auto* subWidget = new SubServiceWidget;
     subWidget->setService(sub);
     subWidget->setWindowTitle(widget->title() + kind.titleSuffix);
+    qCDebug(lcShell) << "Window title: " << subWidget->windowTitle();
     connect(subWidget, SIGNAL(windowTitleChanged()), this, SLOT(updateWindowMenu()));
     connect(subWidget, SIGNAL(windowTitleChanged()), this, SLOT(updateServiceMenu()));
     QMdiSubWindow* window = addSubWindow(subWidget);
@@ -473,14 +492,188 @@ void MainWindow::updateWindowMenu()
 
 void MainWindow::closeAllSubWindows()
 {
-    for (QMdiSubWindow* window : ui->mdiArea->subWindowList()) {
+    // Deleting a service's window takes its sub-service windows along, and
+    // they may still be further down the list.
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* window : ui->mdiArea->subWindowList())
+        windows << window;
+    for (const QPointer<QMdiSubWindow>& window : windows) {
+        if (!window)
+            continue;
         window->close();
-        delete window;
+        delete window.data();
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
+    if (loadedServices().isEmpty()) {
+        qCDebug(lcShell) << "No loaded services";
+        removeProfile(Profiles::LastLayout);
+    } else {
+        qCDebug(lcShell) << "Saving loaded services";
+        saveProfile(Profiles::LastLayout);
+    }
     event->accept();
+}
+
+void MainWindow::saveProfile()
+{
+    ProfileDialog dialog(settings, this);
+    if (dialog.exec()) {
+        if (dialog.action() == "save")
+            saveProfile(dialog.profileName());
+        else if (dialog.action() == "load")
+            loadProfile(dialog.profileName());
+    }
+    updateRecentProfilesMenu();
+}
+
+void MainWindow::loadProfile(QAction* action)
+{
+    loadProfile(action->text());
+}
+
+void MainWindow::saveProfile(const QString& name)
+{
+    qCDebug(lcShell) << "Saving profile " << name;
+    settings->beginGroup(name);
+    settings->beginWriteArray("services");
+    int index = 0;
+    for (QMdiSubWindow* window : ui->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* widget = qobject_cast<ServiceWidget*>(window->widget());
+        if (!widget || !widget->service() || widget->service()->parentService()) {
+            qCDebug(lcShell) << "Service is unsavable";
+            continue;
+        }
+        settings->setArrayIndex(index++);
+        saveServiceEntry(window, widget);
+    }
+    settings->endArray();
+    settings->endGroup();
+    settings->sync();
+}
+
+void MainWindow::saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget)
+{
+    const AbstractService* service = widget->service();
+    const AbstractConnection* link = service->modem->connection();
+    qCDebug(lcShell) << "Saving " << service->name;
+    settings->setValue("name", service->name);
+    // The connection's own name, so that RS485 and the mock link come back as
+    // what they were.
+    settings->setValue("interface", link->interfaceName());
+    // A password is asked for again when the profile is loaded, never written
+    // to disk.
+    settings->setValue("address", link->interfaceName() == "ssh" ? SshAddress::withoutPassword(link->address())
+                                                                  : link->address());
+    settings->setValue("pos", window->pos());
+    settings->setValue("size", window->size());
+    for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {
+        const QString key = kind->profileKey;
+        // An entry without the window clears what an older save kept at this index.
+        if (QMdiSubWindow* sub = (widget->*kind->window)()) {
+            settings->setValue(key, true);
+            settings->setValue(key + "_pos", sub->pos());
+            settings->setValue(key + "_size", sub->size());
+        } else {
+            settings->remove(key);
+            settings->remove(key + "_pos");
+            settings->remove(key + "_size");
+        }
+    }
+}
+
+void MainWindow::loadProfile(const QString& name)
+{
+    // Read whole before anything opens: an error box or a password question
+    // runs the event loop, which must not find the store inside the group.
+    QList<QVariantMap> entries;
+    settings->beginGroup(name);
+    qCDebug(lcShell) << "Loading " << name;
+    const int count = settings->beginReadArray("services");
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        QVariantMap entry;
+        for (const QString& key : settings->childKeys())
+            entry.insert(key, settings->value(key));
+        entries << entry;
+    }
+    settings->endArray();
+    settings->endGroup();
+
+    closeAllSubWindows();
+    for (const QVariantMap& entry : entries)
+        loadServiceEntry(entry);
+}
+
+void MainWindow::loadServiceEntry(const QVariantMap& entry)
+{
+    AbstractService* prototype = findService(entry.value("name").toString());
+    if (!prototype)
+        return;
+    const QString interfaceName = entry.value("interface").toString();
+    const QString address = profileAddress(interfaceName, entry.value("address").toString());
+    if (address.isNull())
+        return;
+    QMdiSubWindow* window = createService(prototype, interfaceName, address);
+    if (!window) {
+        showError();
+        return;
+    }
+    auto* widget = static_cast<ServiceWidget*>(window->widget());
+    const auto place = [&entry](QMdiSubWindow* sub, const QString& prefix) {
+        if (entry.contains(prefix + "pos"))
+            sub->move(entry.value(prefix + "pos").toPoint());
+        if (entry.contains(prefix + "size"))
+            sub->resize(entry.value(prefix + "size").toSize());
+    };
+    for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {
+        const QString key = kind->profileKey;
+        if (!entry.contains(key))
+            continue;
+        toggleSubService(widget, *kind);
+        if (QMdiSubWindow* sub = (widget->*kind->window)())
+            place(sub, key + "_");
+    }
+    place(window, QString());
+}
+
+// The address to open for a profile entry: an SSH address saved without its
+// password gets one from the user. Null when the user declines.
+QString MainWindow::profileAddress(const QString& interfaceName, const QString& address)
+{
+    if (interfaceName != "ssh" || !SshAddress::lacksPassword(address))
+        return address;
+    bool ok = false;
+    const QString password = QInputDialog::getText(this, tr("SSH password"), tr("Password for %1:").arg(address),
+                                                   QLineEdit::Password, QString(), &ok);
+    if (!ok) {
+        qCDebug(lcShell) << "No password given for" << address;
+        return QString();
+    }
+    return SshAddress::withPassword(address, password);
+}
+
+void MainWindow::removeProfile(const QString& name)
+{
+    Profiles::remove(*settings, name);
+}
+
+bool MainWindow::profileHasServices(const QString& name)
+{
+    settings->beginGroup(name);
+    const int count = settings->beginReadArray("services");
+    settings->endArray();
+    settings->endGroup();
+    return count > 0;
+}
+
+void MainWindow::updateRecentProfilesMenu()
+{
+    ui->menuLoad_profile->clear();
+    for (const QString& name : Profiles::names(*settings))
+        ui->menuLoad_profile->addAction(name);
+    ui->menuLoad_profile->setEnabled(!ui->menuLoad_profile->actions().isEmpty());
 }

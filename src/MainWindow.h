@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
+#include <QVariantMap>
 
 class AbstractService;
 class AbstractServiceWidget;
@@ -36,6 +37,12 @@ public:
     QStringList serviceNames();
     AbstractService* findService(const QString& name);
 
+    void saveProfile(const QString& name);
+    void loadProfile(const QString& name);
+    void removeProfile(const QString& name);
+    bool profileHasServices(const QString& name);
+    void updateRecentProfilesMenu();
+
 signals:
     void serviceWidgetDestroyed(QObject* widget);
     void subServiceWidgetDestroyed(QObject* widget);
@@ -46,6 +53,8 @@ public slots:
     void focusWindow(QAction* action);
     void manageService(QAction* action);
     void manageService(AbstractService* service, const QString& command);
+    void loadProfile(QAction* action);
+    void saveProfile();
     void serviceWidgetDestroyedSlot(QObject* widget);
     void showAbout();
     void showGaussweepDocumentation();
@@ -74,6 +83,9 @@ private:
     void toggleSubService(ServiceWidget* widget, const SubServiceKind& kind);
     void subServiceWidgetDestroyed(QObject* widget, const SubServiceKind& kind);
     void updateMenus();
+    void saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget);
+    void loadServiceEntry(const QVariantMap& entry);
+    QString profileAddress(const QString& interfaceName, const QString& address);
 
     Ui::MainWindow* ui;
     QSettings* settings;

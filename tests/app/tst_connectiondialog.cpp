@@ -170,6 +170,60 @@ private slots:
         QCOMPARE(d.address(), QString("/dev/ttyNoSuchPort7:b57600:8,s,2"));
     }
 
+    // The TCP listen and SSH pages: their interface name and address, their
+    // history shown the next time, and an SSH password never kept.
+    void otherPages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("fields"); // object name, text, ...
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("history"); // key, last entry, ...
+        QTest::newRow("listen") << "tcpListenTab"
+                                << QStringList({ "listenAddressText", "127.0.0.1", "listenPortText", "9300" }) << "tcpl"
+                                << "127.0.0.1:9300"
+                                << QStringList({ "tcpl/addresses", "127.0.0.1", "tcpl/ports", "9300" });
+        QTest::newRow("listen on any address") << "tcpListenTab"
+                                               << QStringList({ "listenAddressText", "", "listenPortText", "9301" })
+                                               << "tcpl" << "0.0.0.0:9301" << QStringList({ "tcpl/ports", "9301" });
+        QTest::newRow("ssh") << "sshTab"
+                             << QStringList({ "sshUserText", "diver", "sshHostText", "10.1.1.1", "sshPortText", "2222",
+                                              "sshPasswordText", "s3cret" })
+                             << "ssh" << "diver:s3cret@10.1.1.1:2222"
+                             << QStringList({ "ssh/users", "diver", "ssh/hosts", "10.1.1.1", "ssh/ports", "2222" });
+    }
+    void otherPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, interface);
+        QFETCH(QString, address);
+        QFETCH(QStringList, history);
+        {
+            ConnectionDialog d(services, settings.data(), nullptr);
+            auto* tabs = child<QTabWidget>(d, "tabWidget");
+            tabs->setCurrentWidget(d.findChild<QWidget*>(page));
+            for (int i = 0; i < fields.size(); i += 2)
+                d.findChild<QLineEdit*>(fields.at(i))->setText(fields.at(i + 1));
+            QVERIFY(pick(d, "Other service"));
+            QCOMPARE(d.interfaceName(), interface);
+            QCOMPARE(d.address(), address);
+        }
+        for (int i = 0; i < history.size(); i += 2)
+            QCOMPARE(this->history(history.at(i)).toStringList(), QStringList({ history.at(i + 1) }));
+        QFile file(settings->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("s3cret"));
+
+        ConnectionDialog d(services, settings.data(), nullptr);
+        QCOMPARE(child<QTabWidget>(d, "tabWidget")->currentWidget(), d.findChild<QWidget*>(page));
+        for (int i = 0; i < fields.size(); i += 2) {
+            const bool password = fields.at(i) == "sshPasswordText";
+            QCOMPARE(d.findChild<QLineEdit*>(fields.at(i))->text(), password ? QString() : fields.at(i + 1));
+        }
+        QCOMPARE(child<QLineEdit>(d, "sshPasswordText")->echoMode(), QLineEdit::Password);
+    }
+
     void serviceButtonNamesItsService()
     {
         ServiceButton b("Modem configurator");

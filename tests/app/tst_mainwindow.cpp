@@ -18,6 +18,15 @@
 
 namespace {
 
+QSettings store()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Halvane", "T4R OXA");
+}
+
+} // namespace
+
+namespace {
+
 QStringList texts(const QList<QAction*>& actions)
 {
     QStringList result;
@@ -140,6 +149,82 @@ private slots:
         QMdiSubWindow* other = focused == first ? second : first;
         QVERIFY(!focused->isMinimized());
         QVERIFY(other->isMinimized());
+    }
+
+    // What a start does to the store it finds: the old history keys move,
+    // the current layout stays, and what cannot be read is emptied with a
+    // copy kept beside the store.
+    void storeVersions_data()
+    {
+        QTest::addColumn<QString>("version"); // null: no version key at all
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("missing") << QString() << false << true;
+        QTest::newRow("1.0") << "1.0" << true << false;
+        QTest::newRow("1.1") << "1.1" << true << false;
+        QTest::newRow("newer") << "1.2" << false << true;
+    }
+    void storeVersions()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, kept);
+        QFETCH(bool, copied);
+        const QString file = store().fileName();
+        QDir folder = QFileInfo(file).dir();
+        for (const QString& copy : folder.entryList({ "*.unread-*" }))
+            QVERIFY(folder.remove(copy));
+        {
+            QSettings s = store();
+            s.clear();
+            if (!version.isNull())
+                s.setValue("config_version", version);
+            s.setValue("profile/services/size", 0);
+            s.setValue("history_ip_addresses", QStringList({ "10.0.0.1", "10.0.0.2" }));
+            s.setValue("history_serial", "/dev/ttyS3");
+            s.setValue("history_last_service", "Modem configurator");
+            s.setValue("history_last_tab", 1);
+        }
+        { MainWindow w; }
+
+        QSettings s = store();
+        QCOMPARE(s.value("config_version").toString(), QString("1.1"));
+        QCOMPARE(s.childGroups().contains("profile"), kept);
+        const bool moved = version == "1.0";
+        QCOMPARE(s.value("history/tcp/names").toStringList(),
+                 moved ? QStringList({ "10.0.0.1", "10.0.0.2" }) : QStringList());
+        QCOMPARE(s.value("history/serial/name").toString(), moved ? QString("/dev/ttyS3") : QString());
+        QCOMPARE(s.value("history/last_service").toString(), moved ? QString("Modem configurator") : QString());
+        QCOMPARE(s.value("history/last_tab").toInt(), moved ? 1 : 0);
+        QCOMPARE(s.contains("history_ip_addresses"), version == "1.1");
+        for (const char* old : { "history_serial", "history_last_service", "history_last_tab" })
+            QCOMPARE(s.contains(old), version == "1.1");
+
+        const QStringList copies = folder.entryList({ "*.unread-*" });
+        QCOMPARE(copies.size(), copied ? 1 : 0);
+        if (copied) {
+            QSettings copy(folder.filePath(copies.first()), QSettings::IniFormat);
+            QVERIFY(copy.childGroups().contains("profile"));
+            QCOMPARE(copy.value("config_version").toString(), version);
+        }
+    }
+
+    // The store may hold addresses and credentials: only its owner reads it,
+    // also after the program has written it again.
+    void storeIsPrivate()
+    {
+        const QString file = store().fileName();
+        store().setValue("config_version", "1.1");
+        store().sync();
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const auto othersMayRead = [&file] {
+            return QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther);
+        };
+        {
+            MainWindow w;
+            QVERIFY(!othersMayRead());
+        }
+        QVERIFY(!othersMayRead());
+        QVERIFY(QFile::permissions(file) & QFile::WriteOwner);
     }
 
     void geometryComesBack()

@@ -2,9 +2,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "VirtualDisplay.h"
 
 // The real program on a real (virtual) display, driven by key presses,
 // against the modem simulator: the user's path from the connection dialog
@@ -15,28 +16,9 @@ class ServicesEndToEndTest : public QObject
 
 private:
     QTemporaryDir home;
-    QProcess display;
+    VirtualDisplay display;
     QProcess simulator;
-    QString displayName;
     quint16 modemPort = 0;
-
-    static QString tool(const QString& name)
-    {
-        const QString path = QStandardPaths::findExecutable(name);
-        if (path.isEmpty())
-            qWarning("%s is missing", qPrintable(name));
-        return path;
-    }
-
-    static void stop(QProcess& p)
-    {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        p.terminate();
-        if (!p.waitForFinished(3000))
-            p.kill();
-        p.waitForFinished();
-    }
 
     QStringList logLines(const QString& path) const
     {
@@ -46,29 +28,33 @@ private:
         return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-    // Runs xdotool with `args`; true when it succeeded.
-    bool xdotool(const QStringList& args, QString* output = nullptr)
+    // A store whose history points at the simulator and the test service,
+    // so that Return in the dialog opens exactly that.
+    void seedHistory(const QString& config)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", displayName);
-        p.setProcessEnvironment(env);
-        p.start(tool("xdotool"), args);
-        if (!p.waitForFinished(10000))
-            return false;
-        if (output)
-            *output = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        QSettings settings(config + "/Halvane/T4R OXA.conf", QSettings::IniFormat);
+        settings.setValue("config_version", "1.1");
+        settings.setValue("history/tcp/names", QStringList({ "127.0.0.1" }));
+        settings.setValue("history/tcp/ports", QStringList({ QString::number(modemPort) }));
+        settings.setValue("history/last_service", "Test service");
+        settings.setValue("history/last_tab", 0);
     }
+
+    void startProgram(QProcess& program, const QString& config, const QString& log)
+    {
+        QProcessEnvironment env = display.environment();
+        env.insert("XDG_CONFIG_HOME", config);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationDirPath() + "/oxadesk", { "-l", log });
+    }
+
+    bool logHas(const QString& log, const QString& part) { return !logLines(log).filter(part).isEmpty(); }
 
 private slots:
     void initTestCase()
     {
-        // The server picks a free display and tells its number, so parallel runs do not meet.
-        display.start(tool("Xvfb"), { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
-        QVERIFY2(display.waitForStarted(), "Xvfb does not start");
-        QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 10000);
-        displayName = ":" + QString::fromLatin1(display.readLine()).trimmed();
+        const QString problem = display.start();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         simulator.start(qEnvironmentVariable("OXA_BIN_DIR") + "/modemsim", { "--listen", "127.0.0.1:0", "--nodes", "2" });
         QVERIFY2(simulator.waitForStarted(), "modemsim does not start");
@@ -81,43 +67,71 @@ private slots:
 
     void cleanupTestCase()
     {
-        stop(simulator);
-        stop(display);
+        VirtualDisplay::stop(simulator);
     }
 
     void dialogToDataMode()
     {
-        // The dialog remembers the simulator and the test service, so Return
-        // opens exactly that.
         const QString config = home.filePath("config");
-        {
-            QSettings settings(config + "/Halvane/T4R OXA.conf", QSettings::IniFormat);
-            settings.setValue("history/tcp/names", QStringList({ "127.0.0.1" }));
-            settings.setValue("history/tcp/ports", QStringList({ QString::number(modemPort) }));
-            settings.setValue("history/last_service", "Test service");
-            settings.setValue("history/last_tab", 0);
-        }
+        seedHistory(config);
         const QString log = home.filePath("oxa.log");
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", displayName);
-        env.insert("XDG_CONFIG_HOME", config);
-        program.setProcessEnvironment(env);
-        program.start(QCoreApplication::applicationDirPath() + "/oxadesk", { "-l", log });
+        startProgram(program, config, log);
         QVERIFY(program.waitForStarted());
 
-        QString dialog;
-        QVERIFY(xdotool({ "search", "--sync", "--name", "New connection configuration" }, &dialog));
-        dialog = dialog.section('\n', 0, 0);
-        QVERIFY(xdotool({ "windowfocus", "--sync", dialog }));
-        QVERIFY(xdotool({ "key", "--window", dialog, "Return" }));
+        QVERIFY(display.press(display.windowOf("New connection configuration"), "Return"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logLines(log).filter("Service status:  \"Data mode\"").size() == 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(logLines(log).filter("Window title:  \"Test service (Modem #1)\"").size() >= 1,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(log, "Window title:  \"Test service (Modem #1)\""), 10000);
         QCOMPARE(program.state(), QProcess::Running);
-        stop(program);
+        VirtualDisplay::stop(program);
+    }
+
+    // Quitting with a service open brings it back at the next start without
+    // the dialog; quitting with none open asks again at the next start.
+    void lastLayoutComesBack()
+    {
+        const QString config = home.filePath("layout-config");
+        const QString store = config + "/Halvane/T4R OXA.conf";
+        seedHistory(config);
+
+        const QString firstLog = home.filePath("first.log");
+        QProcess first;
+        startProgram(first, config, firstLog);
+        QVERIFY(display.press(display.windowOf("New connection configuration"), "Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(firstLog, "Service status:  \"Data mode\""), 15000);
+        QVERIFY(display.press(display.windowOf("T4R-OXA 1.2.3"), "ctrl+q"));
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+        {
+            QSettings settings(store, QSettings::IniFormat);
+            QCOMPARE(settings.value("__last_layout/services/size").toInt(), 1);
+            QCOMPARE(settings.value("__last_layout/services/1/address").toString(),
+                     "127.0.0.1:" + QString::number(modemPort));
+        }
+
+        const QString secondLog = home.filePath("second.log");
+        QProcess second;
+        startProgram(second, config, secondLog);
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(secondLog, "Service status:  \"Data mode\""), 15000);
+        QVERIFY(logHas(secondLog, "Loading  \"__last_layout\""));
+        QVERIFY(!logHas(secondLog, "Creating connection"));
+        // Window > Close all, then quit.
+        const QString mainWindow = display.windowOf("T4R-OXA 1.2.3");
+        QVERIFY(display.press(mainWindow, "alt+w"));
+        QVERIFY(display.press(mainWindow, "Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(secondLog, "ServiceWidget desctructor"), 5000);
+        QVERIFY(display.press(mainWindow, "ctrl+q"));
+        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(logHas(secondLog, "No loaded services"));
+        QVERIFY(!QSettings(store, QSettings::IniFormat).childGroups().contains("__last_layout"));
+
+        const QString thirdLog = home.filePath("third.log");
+        QProcess third;
+        startProgram(third, config, thirdLog);
+        QVERIFY(!display.windowOf("New connection configuration").isEmpty());
+        QVERIFY(logHas(thirdLog, "Creating connection"));
+        VirtualDisplay::stop(third);
     }
 };
 

@@ -1,0 +1,36 @@
+#include "HistoryField.h"
+
+#include <QCompleter>
+#include <QLineEdit>
+#include <QSettings>
+
+HistoryField::HistoryField(const QString& key)
+    : edit(nullptr)
+    , key(key)
+{
+}
+
+void HistoryField::read(QSettings& settings, QLineEdit* edit)
+{
+    this->edit = edit;
+    entries = settings.value(key).toStringList();
+    if (!entries.isEmpty())
+        edit->setText(entries.last());
+    edit->setCompleter(new QCompleter(entries, edit));
+}
+
+void HistoryField::write(QSettings& settings) const
+{
+    if (!entries.isEmpty() || settings.contains(key))
+        settings.setValue(key, entries);
+}
+
+QString HistoryField::record()
+{
+    const QString text = edit->text();
+    if (!text.isEmpty()) {
+        entries.removeOne(text);
+        entries.append(text);
+    }
+    return text;
+}

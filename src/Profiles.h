@@ -1,0 +1,25 @@
+#ifndef PROFILES_H
+#define PROFILES_H
+
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// Which top-level groups of the settings store are the user's profiles, and
+// which names a new profile may take.
+class Profiles
+{
+public:
+    // The group the main window keeps the layout of its last close in.
+    static const char* const LastLayout;
+
+    // The user's profiles, in the store's order: every top-level group but the
+    // store's own ones.
+    static QStringList names(QSettings& settings);
+    // Why `name` cannot name a profile, or an empty text when it can.
+    static QString refusal(const QString& name);
+    static void remove(QSettings& settings, const QString& name);
+};
+
+#endif
