@@ -21,9 +21,17 @@ const QColor Palette[] = {
 TrackingPlot::TrackingPlot(QWidget* parent)
     : QwtPlot(parent)
 {
-    setAxisScaleDraw(QwtPlot::xBottom, new QwtDateScaleDraw(Qt::LocalTime));
+    // Times of day only: the date would double the height of the time axis.
+    auto* timeAxis = new QwtDateScaleDraw(Qt::LocalTime);
+    timeAxis->setDateFormat(QwtDate::Second, "hh:mm:ss");
+    timeAxis->setDateFormat(QwtDate::Minute, "hh:mm");
+    timeAxis->setDateFormat(QwtDate::Hour, "hh:mm");
+    setAxisScaleDraw(QwtPlot::xBottom, timeAxis);
     setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
-    insertLegend(new QwtLegend, QwtPlot::RightLegend);
+    // The same room for every value axis and the legends above, so the time
+    // axes of stacked charts line up.
+    axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(50);
+    insertLegend(new QwtLegend, QwtPlot::TopLegend);
     auto* grid = new QwtPlotGrid;
     grid->setMajorPen(QPen(Qt::lightGray, 0, Qt::DotLine));
     grid->attach(this);

@@ -21,7 +21,7 @@ TrackingView::TrackingView(QWidget* parent)
     ui->windowComboBox->addItem(tr("Last 1 h"), OneHourMs);
     ui->windowComboBox->addItem(tr("All"), AllMs);
     ui->signalPlot->setTitle(tr("Signal"));
-    ui->signalPlot->setFigures({ TrackingFigures::Rms, TrackingFigures::Level }, tr("RMS, LEVEL"));
+    ui->signalPlot->setFigures({ TrackingFigures::Rms, TrackingFigures::Level }, tr("modem units"));
     ui->bitratePlot->setTitle(tr("Bit rate"));
     ui->bitratePlot->setFigures({ TrackingFigures::L2rBitrate, TrackingFigures::R2lBitrate }, tr("bit/s"));
     ui->distancePlot->setTitle(tr("Distance"));
