@@ -75,8 +75,8 @@ private slots:
         // Two hours of samples, looked at right after the last one.
         const qint64 now = Start + 7199 * 1000LL;
         QTest::newRow("last 5 min") << TrackingView::FiveMinutesMs << 301 << now - 300 * 1000;
-        QTest::newRow("last 1 h") << TrackingView::OneHourMs << 1000 * 2 << now - 3600 * 1000;
-        QTest::newRow("all") << TrackingView::AllMs << 1000 * 2 << Start;
+        QTest::newRow("last 1 h") << TrackingView::OneHourMs << 2 * TrackingPlot::MaxBuckets << now - 3600 * 1000;
+        QTest::newRow("all") << TrackingView::AllMs << 2 * TrackingPlot::MaxBuckets << Start;
     }
 
     void timeSpan()

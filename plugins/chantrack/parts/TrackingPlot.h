@@ -17,7 +17,7 @@ class TrackingPlot : public QwtPlot
     Q_OBJECT
 
 public:
-    static constexpr int MaxBuckets = 1000;
+    static constexpr int MaxBuckets = 500;
 
     explicit TrackingPlot(QWidget* parent = nullptr);
 
