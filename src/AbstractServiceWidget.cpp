@@ -1,7 +1,7 @@
 #include "AbstractServiceWidget.h"
 #include "AbstractService.h"
+#include "ShellLog.h"
 
-#include <QDebug>
 
 AbstractServiceWidget::AbstractServiceWidget()
     : QWidget(nullptr)
@@ -26,7 +26,7 @@ void AbstractServiceWidget::appendModemNumber(const QString& number)
     if (!text.contains(suffix))
         text += suffix;
     setWindowTitle(text);
-    qDebug() << "Window title: " << text;
+    qCDebug(lcShell) << "Window title: " << text;
     emit windowTitleChanged();
 }
 

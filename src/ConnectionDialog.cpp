@@ -1,10 +1,10 @@
 #include "ConnectionDialog.h"
-#include "ServiceButton.h"
 #include "SerialPortDiscoverer.h"
+#include "ServiceButton.h"
+#include "ShellLog.h"
 #include "ui_ConnectionDialog.h"
 
 #include <QCompleter>
-#include <QDebug>
 #include <QSettings>
 
 namespace {
@@ -176,7 +176,7 @@ QString ConnectionDialog::parityText(const QString& letter) const
 QString ConnectionDialog::parityLookup(const QString& wanted, bool fromLetter) const
 {
     for (auto it = parityCodes.cbegin(); it != parityCodes.cend(); ++it) {
-        qDebug() << it.key() << ": " << it.value();
+        qCDebug(lcShell) << it.key() << ": " << it.value();
         if ((fromLetter ? it.value() : it.key()) == wanted)
             return fromLetter ? it.key() : it.value();
     }

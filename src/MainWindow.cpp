@@ -8,12 +8,12 @@
 #include "Modem.h"
 #include "ServiceSubWindow.h"
 #include "ServiceWidget.h"
+#include "ShellLog.h"
 #include "SubServiceWidget.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -108,7 +108,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    qDebug() << "MainWindow desctructor";
+    qCDebug(lcShell) << "MainWindow desctructor";
     settings->setValue("pos", pos());
     settings->setValue("size", size());
     settings->sync();
@@ -118,13 +118,13 @@ MainWindow::~MainWindow()
 
 void MainWindow::init()
 {
-    qDebug() << "MainWindow init";
+    qCDebug(lcShell) << "MainWindow init";
     createConnection();
 }
 
 void MainWindow::createConnection()
 {
-    qDebug() << "Creating connection";
+    qCDebug(lcShell) << "Creating connection";
     ConnectionDialog dialog(serviceNames(), settings, this);
     if (!dialog.exec())
         return;
@@ -141,13 +141,13 @@ QMdiSubWindow* MainWindow::createService(AbstractService* prototype, const QStri
     for (AbstractService* open : loadedServices()) {
         const AbstractConnection* link = open->modem ? open->modem->connection() : nullptr;
         if (link && link->interfaceName() == interfaceName && link->address() == address) {
-            lastError = "Address " + address + " is busy";
+            lastError = "Address " + link->displayAddress() + " is busy";
             return nullptr;
         }
     }
     AbstractConnection* connection = ConnectionFactory::create(interfaceName, address);
     if (!connection) {
-        qDebug() << "Unknown iface=" << interfaceName;
+        qCDebug(lcShell) << "Unknown iface=" << interfaceName;
         lastError = "Can't create " + interfaceName + " connection";
         return nullptr;
     }
@@ -188,7 +188,7 @@ QList<AbstractService*> MainWindow::loadedServices() const
         AbstractService* service = widget ? widget->service() : nullptr;
         if (!service)
             continue;
-        qDebug() << "name=" << service->name;
+        qCDebug(lcShell) << "name=" << service->name;
         if (service->name != "Tracking" && service->name != "USBL Tracking")
             result << service;
     }
@@ -216,18 +216,18 @@ QList<QObject*> MainWindow::loadServices()
     if (!dir.cd("services"))
         return services;
     for (const QString& file : dir.entryList(QDir::Files, QDir::Unsorted)) {
-        qDebug() << "Trying to load " << file;
+        qCDebug(lcShell) << "Trying to load " << file;
         QPluginLoader loader(dir.absoluteFilePath(file));
         QObject* root = loader.instance();
         if (!root) {
-            qDebug() << loader.errorString();
+            qCDebug(lcShell) << loader.errorString();
             continue;
         }
         if (!qobject_cast<AbstractService*>(root)) {
-            qDebug() << "Not a service, skipped: " << file;
+            qCDebug(lcShell) << "Not a service, skipped: " << file;
             continue;
         }
-        qDebug() << "Found service!";
+        qCDebug(lcShell) << "Found service!";
         services << root;
     }
     return services;
@@ -249,7 +249,7 @@ AbstractService* MainWindow::findService(const QString& name)
 {
     for (QObject* root : loadServices()) {
         auto* service = qobject_cast<AbstractService*>(root);
-        qDebug() << "comparing " << service->name << " and " << name;
+        qCDebug(lcShell) << "comparing " << service->name << " and " << name;
         if (service->name.compare(name, Qt::CaseInsensitive) == 0)
             return service;
     }
@@ -269,14 +269,14 @@ void MainWindow::toggleUSBLTrackingSlot(ServiceWidget* widget)
 void MainWindow::toggleSubService(ServiceWidget* widget, const SubServiceKind& kind)
 {
     if (QMdiSubWindow* open = (widget->*kind.window)()) {
-        qDebug() << kind.openMessage;
+        qCDebug(lcShell) << kind.openMessage;
         open->close();
         updateMenus();
         return;
     }
     AbstractService* prototype = findService(kind.prototypeName);
     if (!prototype) {
-        qDebug() << kind.missingMessage;
+        qCDebug(lcShell) << kind.missingMessage;
         return;
     }
     AbstractService* sub = prototype->createInstance();
@@ -298,7 +298,7 @@ void MainWindow::toggleSubService(ServiceWidget* widget, const SubServiceKind& k
 
 void MainWindow::serviceWidgetDestroyedSlot(QObject* widget)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcShell) << Q_FUNC_INFO;
     liveServiceWidgets.remove(widget);
     const QVariant owner = QVariant::fromValue(reinterpret_cast<quintptr>(widget));
     for (QMdiSubWindow* window : ui->mdiArea->subWindowList()) {
@@ -306,7 +306,7 @@ void MainWindow::serviceWidgetDestroyedSlot(QObject* widget)
             continue;
         auto* sub = qobject_cast<AbstractServiceWidget*>(window->widget());
         const bool usbl = sub && sub->service() && sub->service()->name == usblTracking.prototypeName;
-        qDebug() << (usbl ? usblTracking.removingMessage : channelTracking.removingMessage);
+        qCDebug(lcShell) << (usbl ? usblTracking.removingMessage : channelTracking.removingMessage);
         window->close();
     }
     updateMenus();
@@ -314,13 +314,13 @@ void MainWindow::serviceWidgetDestroyedSlot(QObject* widget)
 
 void MainWindow::subServiceWidgetDestroyedSlot(QObject* widget)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcShell) << Q_FUNC_INFO;
     subServiceWidgetDestroyed(widget, channelTracking);
 }
 
 void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject* widget)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcShell) << Q_FUNC_INFO;
     subServiceWidgetDestroyed(widget, usblTracking);
 }
 
@@ -481,6 +481,6 @@ void MainWindow::closeAllSubWindows()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcShell) << Q_FUNC_INFO;
     event->accept();
 }

@@ -2,9 +2,9 @@
 #include "AbstractConnection.h"
 #include "AbstractService.h"
 #include "Modem.h"
+#include "ShellLog.h"
 #include "ui_ServiceWidget.h"
 
-#include <QDebug>
 #include <QLayoutItem>
 
 namespace {
@@ -27,7 +27,7 @@ ServiceWidget::ServiceWidget()
 
 ServiceWidget::~ServiceWidget()
 {
-    qDebug() << "ServiceWidget desctructor";
+    qCDebug(lcShell) << "ServiceWidget desctructor";
     // The service dies after us, as our child, and may still report on its way.
     if (m_service)
         m_service->disconnect(this);
@@ -46,7 +46,7 @@ void ServiceWidget::setService(AbstractService* service)
         setWindowIcon(QIcon(icon.scaled(IconSize)));
     setWindowTitle(service->name);
     if (service->modem)
-        ui->infoLabel->setText(service->modem->connection()->address());
+        ui->infoLabel->setText(service->modem->connection()->displayAddress());
     connect(ui->statusIconLabel, SIGNAL(clicked()), this, SLOT(statusIconLabelClicked()));
     m_trackingSubWindow = nullptr;
     m_usblTrackingSubWindow = nullptr;
@@ -179,7 +179,7 @@ void ServiceWidget::updateStatus(bool connected)
     ui->remoteAddressLineEdit->setEnabled(connected);
     if (m_service)
         m_service->setEnabled(connected);
-    qDebug() << (connected ? "updateStatus: Connected" : "updateStatus: Disconnected");
+    qCDebug(lcShell) << (connected ? "updateStatus: Connected" : "updateStatus: Disconnected");
 }
 
 void ServiceWidget::updateAcousticLinkStatus(const QString& text)

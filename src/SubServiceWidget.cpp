@@ -2,9 +2,9 @@
 #include "AbstractConnection.h"
 #include "AbstractService.h"
 #include "Modem.h"
+#include "ShellLog.h"
 #include "ui_SubServiceWidget.h"
 
-#include <QDebug>
 
 SubServiceWidget::SubServiceWidget()
     : ui(new Ui::SubServiceWidget)
@@ -14,7 +14,7 @@ SubServiceWidget::SubServiceWidget()
 
 SubServiceWidget::~SubServiceWidget()
 {
-    qDebug() << "SubServiceWidget desctructor";
+    qCDebug(lcShell) << "SubServiceWidget desctructor";
     // The service dies after us, as our child, and may still report on its way.
     if (m_service)
         m_service->disconnect(this);
@@ -28,7 +28,7 @@ void SubServiceWidget::setService(AbstractService* sub)
     m_service = sub;
     AbstractService* parent = sub->parentService();
     if (parent && parent->modem)
-        ui->addressLabel->setText(parent->modem->connection()->address());
+        ui->addressLabel->setText(parent->modem->connection()->displayAddress());
     ui->verticalLayout->addWidget(sub);
     setWindowTitle(sub->name);
     connect(sub, SIGNAL(sizeChanged()), this, SLOT(changeSize()));

@@ -1,5 +1,6 @@
 #include "DebugLog.h"
 #include "MainWindow.h"
+#include "ShellLog.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
         DebugLog::open(QString::fromLatin1(argv[2]));
 
     // Two trailing blanks: log readers look for this exact start line.
-    qDebug("==== Start log ====  ");
+    qCDebug(lcShell, "==== Start log ====  ");
 
     QApplication app(argc, argv);
     MainWindow window;

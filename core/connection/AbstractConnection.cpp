@@ -1,7 +1,8 @@
 #include "AbstractConnection.h"
 
+#include "ConnectionLog.h"
+
 #include <QAbstractSocket>
-#include <QDebug>
 #include <QRegExp>
 
 #include <chrono>
@@ -53,6 +54,11 @@ QString AbstractConnection::address() const
     return m_address;
 }
 
+QString AbstractConnection::displayAddress() const
+{
+    return m_address;
+}
+
 bool AbstractConnection::isPassive() const
 {
     return false;
@@ -66,7 +72,7 @@ qint64 AbstractConnection::writeLine(const QString& line)
 {
     QByteArray bytes = line.toLatin1();
     bytes.append(QString(lineEnd).toLatin1());
-    qDebug() << "writeLine=" << bytes.toHex();
+    qCDebug(lcConnection) << "writeLine=" << bytes.toHex();
     return writeNative(bytes);
 }
 
@@ -79,11 +85,11 @@ void AbstractConnection::poll()
 {
     if (!pollEnabled || isPassive() || !active)
         return;
-    qDebug() << "Polling connection";
+    qCDebug(lcConnection) << "Polling connection";
     const qint64 quietSeconds = (monotonicMs() - lastActivity) / 1000;
     if (lastActivity >= 0 && quietSeconds <= pollTimer.interval() / 1000)
         return;
-    qDebug() << Q_FUNC_INFO << "Deactivated";
+    qCDebug(lcConnection) << Q_FUNC_INFO << "Deactivated";
     active = false;
     emit deactivated();
 }
@@ -92,7 +98,7 @@ void AbstractConnection::readyReadSlot()
 {
     lastActivity = monotonicMs();
     if (!active) {
-        qDebug() << "Activated";
+        qCDebug(lcConnection) << "Activated";
         active = true;
         emit activated();
     }
@@ -101,19 +107,19 @@ void AbstractConnection::readyReadSlot()
 
 void AbstractConnection::connectedSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     pollTimer.start();
     m_connected = true;
     emit connected();
-    setStatus("Connected to " + m_address);
+    setStatus("Connected to " + displayAddress());
 }
 
 void AbstractConnection::disconnectedSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     pollTimer.stop();
     if (active) {
-        qDebug() << Q_FUNC_INFO << "Deactivated";
+        qCDebug(lcConnection) << Q_FUNC_INFO << "Deactivated";
         active = false;
         emit deactivated();
     }
@@ -132,14 +138,13 @@ QString AbstractConnection::hostName() const
 
 void AbstractConnection::setError(const QString& text)
 {
-    lastError = text;
-    qDebug() << "Error: Connection: " << text;
+    qCDebug(lcConnection) << "Error: Connection: " << text;
     emit error(text);
 }
 
 void AbstractConnection::setStatus(const QString& text)
 {
-    qDebug() << "Status: Connection: " << text;
+    qCDebug(lcConnection) << "Status: Connection: " << text;
     emit status(text);
 }
 

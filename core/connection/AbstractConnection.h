@@ -26,6 +26,8 @@ public:
     void setPollEnabled(bool enabled);
     QString interfaceName() const;
     QString address() const;
+    // The address as a person may see it: in labels, messages and the log.
+    virtual QString displayAddress() const;
 
 public slots:
     virtual bool isPassive() const;
@@ -73,7 +75,6 @@ protected:
 
     const QString m_address;
     QString m_interfaceName;
-    QString lastError;
     QChar lineEnd;
     bool m_connected;
     bool active;

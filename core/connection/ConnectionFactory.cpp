@@ -1,8 +1,9 @@
 #include "ConnectionFactory.h"
+#include "ConnectionLog.h"
 #include "MockConnection.h"
-#include "SSHConnection.h"
 #include "Serial485Connection.h"
 #include "SerialConnection.h"
+#include "SSHConnection.h"
 #include "TcpConnection.h"
 #include "TcpListenConnection.h"
 

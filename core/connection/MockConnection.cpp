@@ -1,6 +1,7 @@
 #include "MockConnection.h"
 
-#include <QDebug>
+#include "ConnectionLog.h"
+
 
 MockConnection::MockConnection(const QString& address)
     : AbstractConnection(address)
@@ -14,7 +15,7 @@ MockConnection::MockConnection(const QString& address)
 // make the mock active, only waitForReadyRead() does.
 void MockConnection::receive(const QByteArray& data)
 {
-    qDebug() << "Recv=" << data.toHex();
+    qCDebug(lcConnection) << "Recv=" << data.toHex();
     receiveBuffer.append(data);
     emit readyRead();
 }
@@ -69,6 +70,6 @@ bool MockConnection::waitForConnected(int)
 
 qint64 MockConnection::writeLine(const QString& line)
 {
-    qDebug() << "writeLine=" << line;
+    qCDebug(lcConnection) << "writeLine=" << line;
     return AbstractConnection::writeLine(line);
 }

@@ -1,6 +1,7 @@
 #include "SSHConnection.h"
 
-#include <QDebug>
+#include "ConnectionLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegExp>
@@ -47,7 +48,7 @@ SSHConnection::SSHConnection(const QString& address)
 
 SSHConnection::~SSHConnection()
 {
-    qDebug() << "SSHConnection destructor";
+    qCDebug(lcConnection) << "SSHConnection destructor";
     releaseChannel();
     ssh_disconnect(session);
     ssh_free(session);
@@ -74,21 +75,21 @@ bool SSHConnection::open()
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &connectTimeoutSeconds);
 
     if (ssh_connect(session) != SSH_OK) {
-        qDebug() << "Error connecting to localhost: " << ssh_get_error(session);
+        qCDebug(lcConnection) << "Error connecting to localhost: " << ssh_get_error(session);
         return failOpen();
     }
-    qDebug() << "Connected!";
+    qCDebug(lcConnection) << "Connected!";
     if (!verifyHost())
         return failOpen();
-    qDebug() << "Verified!";
+    qCDebug(lcConnection) << "Verified!";
     if (ssh_userauth_password(session, nullptr, password.constData()) != SSH_AUTH_SUCCESS) {
-        qDebug() << "Authentication failed";
-        qDebug() << "user=" << user;
+        qCDebug(lcConnection) << "Authentication failed";
+        qCDebug(lcConnection) << "user=" << user;
         return failOpen();
     }
-    qDebug() << "Authenticated!";
-    emit connected();
+    qCDebug(lcConnection) << "Authenticated!";
     channelTimer.start();
+    connectedSlot();
     return true;
 }
 
@@ -104,6 +105,14 @@ QString SSHConnection::hostName() const
 {
     const QStringList fields = addressFields();
     return fields.size() == 4 ? fields.at(2) : AbstractConnection::hostName();
+}
+
+// The password never shows; an address that does not split into the four
+// fields cannot say which part it is, so nothing of it shows.
+QString SSHConnection::displayAddress() const
+{
+    const QStringList fields = addressFields();
+    return fields.size() == 4 ? fields.at(0) + ":***@" + fields.at(2) + ":" + fields.at(3) : QString("***");
 }
 
 bool SSHConnection::failOpen()
@@ -157,7 +166,7 @@ bool SSHConnection::verifyHost()
         toStandardError("the file will be automatically created.\n");
         [[fallthrough]];
     case SSH_KNOWN_HOSTS_UNKNOWN:
-        qDebug() << "The server is unknown, writing key on disk";
+        qCDebug(lcConnection) << "The server is unknown, writing key on disk";
         ssh_session_update_known_hosts(session);
         accepted = true;
         break;
@@ -194,7 +203,7 @@ bool SSHConnection::knownHostsFileExists() const
 
 void SSHConnection::close()
 {
-    qDebug() << "Closing ssh";
+    qCDebug(lcConnection) << "Closing ssh";
     channelTimer.stop();
     renewSession();
     disconnectedSlot();
@@ -207,17 +216,17 @@ qint64 SSHConnection::writeNative(const QByteArray& data)
 
 qint64 SSHConnection::startCommand(const QByteArray& commandLine)
 {
-    qDebug() << "Creating a new channel";
+    qCDebug(lcConnection) << "Creating a new channel";
     channel = ssh_channel_new(session);
     if (!channel)
         return -1;
     if (ssh_channel_open_session(channel) != SSH_OK) {
-        qDebug() << "Error while opening ssh channel";
+        qCDebug(lcConnection) << "Error while opening ssh channel";
         return -1;
     }
     // constData() ends the command line at the first zero byte.
     if (ssh_channel_request_exec(channel, commandLine.constData()) != SSH_OK) {
-        qDebug() << "Error while executing a command";
+        qCDebug(lcConnection) << "Error while executing a command";
         return -1;
     }
     emit bytesWritten(commandLine.size());
@@ -226,7 +235,7 @@ qint64 SSHConnection::startCommand(const QByteArray& commandLine)
 
 qint64 SSHConnection::feedCommand(const QByteArray& data)
 {
-    qDebug() << "Using an existing channel";
+    qCDebug(lcConnection) << "Using an existing channel";
     pendingWrite = data;
     const bool endOfInput = pendingWrite.endsWith(EndOfTransmission);
     if (endOfInput)
@@ -266,9 +275,9 @@ void SSHConnection::poll()
 {
     if (!channel)
         return;
-    qDebug() << "poll";
+    qCDebug(lcConnection) << "poll";
     if (ssh_channel_is_eof(channel)) {
-        qDebug() << "EOF!";
+        qCDebug(lcConnection) << "EOF!";
         ssh_channel_send_eof(channel);
         releaseChannel();
         emit eof();
@@ -290,10 +299,10 @@ void SSHConnection::poll()
             receiveBuffer.append(err, errCount);
             errGathered.append(err, errCount);
         }
-        qDebug() << "STDERR=" << errGathered.left(8).toHex() << " (" << errGathered.size() << ")";
+        qCDebug(lcConnection) << "STDERR=" << errGathered.left(8).toHex() << " (" << errGathered.size() << ")";
     }
     if (outCount != 0 || errCount != 0)
-        qDebug() << "ERROR";
+        qCDebug(lcConnection) << "ERROR";
     else
         emit readyRead();
 }

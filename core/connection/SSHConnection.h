@@ -33,11 +33,7 @@ public slots:
     qint64 bytesAvailable() override;
     bool waitForReadyRead(int msecs) override;
     bool waitForConnected(int msecs) override;
-
-signals:
-    // Redeclared so that listeners connecting by signature bind to this class.
-    void bytesWritten(qint64 bytes);
-    void connectionFailed();
+    QString displayAddress() const override;
 
 private slots:
     // The channel reader; distinct from the base class's inactivity check.

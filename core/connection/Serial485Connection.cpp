@@ -1,5 +1,7 @@
 #include "Serial485Connection.h"
 
+#include "ConnectionLog.h"
+
 Serial485Connection::Serial485Connection(const QString& address)
     : SerialConnection(address)
 {

@@ -1,6 +1,7 @@
 #include "SerialConnection.h"
 
-#include <QDebug>
+#include "ConnectionLog.h"
+
 #include <QSerialPort>
 #include <QStringList>
 #include <QThread>
@@ -84,23 +85,23 @@ SerialConnection::SerialConnection(const QString& address)
 
 SerialConnection::~SerialConnection()
 {
-    qDebug() << "SerialConnection destructor";
+    qCDebug(lcConnection) << "SerialConnection destructor";
     releasePort();
 }
 
 bool SerialConnection::open()
 {
-    qDebug() << "Opening serial port";
+    qCDebug(lcConnection) << "Opening serial port";
     releasePort(); // a second open() must not leave the first port open and locked
     port = new QSerialPort;
     port->setPortName(portName);
     const QString settings = baudRate + "," + frameParams;
     const bool settingsOk = applySettings(*port, settings);
     if (!settingsOk)
-        qDebug() << "Unsupported serial settings" << settings;
+        qCDebug(lcConnection) << "Unsupported serial settings" << settings;
     // QSerialPort reads never wait: readAll() hands over what has arrived.
     if (!settingsOk || !port->open(QIODevice::ReadWrite)) {
-        qDebug() << "Can't open serial port" << portName;
+        qCDebug(lcConnection) << "Can't open serial port" << portName;
         releasePort();
         return false;
     }
@@ -112,7 +113,7 @@ bool SerialConnection::open()
 
 void SerialConnection::close()
 {
-    qDebug() << "Closing serial port";
+    qCDebug(lcConnection) << "Closing serial port";
     releasePort();
     disconnectedSlot();
 }

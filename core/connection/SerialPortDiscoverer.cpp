@@ -1,5 +1,7 @@
 #include "SerialPortDiscoverer.h"
 
+#include "ConnectionLog.h"
+
 #include <QSerialPortInfo>
 
 SerialPortDiscoverer::SerialPortDiscoverer(QObject* parent)

@@ -1,6 +1,7 @@
 #include "TcpConnection.h"
 
-#include <QDebug>
+#include "ConnectionLog.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -21,7 +22,7 @@ TcpConnection::TcpConnection(const QString& address)
 
 TcpConnection::~TcpConnection()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     // A connected socket reports its own abort while being deleted; our slots
     // must not run on an object that is half destroyed.
     socket->disconnect(this);
@@ -44,7 +45,7 @@ bool TcpConnection::open()
 
 void TcpConnection::close()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     socket->disconnectFromHost();
     socket->abort();
 }

@@ -1,6 +1,7 @@
 #include "TcpListenConnection.h"
 
-#include <QDebug>
+#include "ConnectionLog.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -14,7 +15,7 @@ TcpListenConnection::TcpListenConnection(const QString& address)
 
 TcpListenConnection::~TcpListenConnection()
 {
-    qDebug() << "TcpListenConnection destructor";
+    qCDebug(lcConnection) << "TcpListenConnection destructor";
     if (server)
         close();
 }
@@ -22,7 +23,7 @@ TcpListenConnection::~TcpListenConnection()
 bool TcpListenConnection::open()
 {
     const QStringList parts = m_address.split(':');
-    qDebug() << "TcpListenConnection::open(): ignore IP, use only port";
+    qCDebug(lcConnection) << "TcpListenConnection::open(): ignore IP, use only port";
     if (parts.size() != 2) {
         setError("Wrong address");
         return false;
@@ -33,7 +34,7 @@ bool TcpListenConnection::open()
     server = new QTcpServer(this);
     const quint16 port = static_cast<quint16>(parts.at(1).toInt());
     if (!server->listen(QHostAddress::AnyIPv4, port)) {
-        qDebug() << "Unable to start the server:" << server->errorString();
+        qCDebug(lcConnection) << "Unable to start the server:" << server->errorString();
         close();
         return false;
     }
@@ -45,7 +46,7 @@ bool TcpListenConnection::open()
 // a missing client shows only as inactivity.
 void TcpListenConnection::close()
 {
-    qDebug() << "Closing tcp server";
+    qCDebug(lcConnection) << "Closing tcp server";
     if (client) {
         client->disconnect(this);
         client->disconnectFromHost();
@@ -61,7 +62,7 @@ void TcpListenConnection::close()
 
 qint64 TcpListenConnection::writeNative(const QByteArray& data)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     if (!client)
         return data.size(); // nobody to send to: the bytes are dropped, the writer carries on
     return writeToSocket(*client, data);
@@ -69,31 +70,31 @@ qint64 TcpListenConnection::writeNative(const QByteArray& data)
 
 QByteArray TcpListenConnection::readAll()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     return client ? client->readAll() : QByteArray();
 }
 
 qint64 TcpListenConnection::bytesAvailable()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     return client ? client->bytesAvailable() : 0;
 }
 
 bool TcpListenConnection::waitForReadyRead(int msecs)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     return client ? client->waitForReadyRead(msecs) : true;
 }
 
 bool TcpListenConnection::waitForConnected(int msecs)
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     return client ? client->waitForConnected(msecs) : true;
 }
 
 void TcpListenConnection::disconnectClientSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     if (!client)
         return;
     client->abort();
@@ -103,7 +104,7 @@ void TcpListenConnection::disconnectClientSlot()
 
 void TcpListenConnection::newConnectionSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcConnection) << Q_FUNC_INFO;
     QTcpSocket* next = server->nextPendingConnection();
     if (!next)
         return;

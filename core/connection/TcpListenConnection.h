@@ -26,11 +26,6 @@ public slots:
     bool waitForReadyRead(int msecs) override;
     bool waitForConnected(int msecs) override;
 
-signals:
-    // Redeclared so that listeners connecting by signature bind to this class.
-    void bytesWritten(qint64 bytes);
-    void connectionFailed();
-
 private slots:
     void disconnectClientSlot();
     void newConnectionSlot();

@@ -1,8 +1,8 @@
 #include "BackEscSeqProcessor.h"
 
+#include "ModemLog.h"
 #include "ModemProtocol.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <cstring>
@@ -141,7 +141,7 @@ bool BackEscSeqProcessor::process(QByteArray& data)
                 state = Length;
             } else {
                 const QByteArray standing = (QByteArray(src, out) + QByteArray(src + in, size - in)).left(MaxDumpSize);
-                qDebug() << "EscSeq found where it shouldn't be! [" << standing.toHex() << "]";
+                qCDebug(lcModem) << "EscSeq found where it shouldn't be! [" << standing.toHex() << "]";
                 state = Scanning;
             }
             ++in;
@@ -175,7 +175,7 @@ bool BackEscSeqProcessor::process(QByteArray& data)
             } else if (src[in] == CarriageReturn) {
                 ++in;
             } else {
-                qDebug() << "Unknown end " << QByteArray(1, src[in]).toHex();
+                qCDebug(lcModem) << "Unknown end " << QByteArray(1, src[in]).toHex();
                 ++in;
                 state = Scanning;
             }
@@ -225,12 +225,12 @@ void BackEscSeqProcessor::collect(QByteArray& field, const char* bytes, int coun
 void BackEscSeqProcessor::complete()
 {
     if (tooLong) {
-        qDebug() << "Answer line too long, dropped";
+        qCDebug(lcModem) << "Answer line too long, dropped";
         return;
     }
     const QString answerName = QString::fromLatin1(name);
     const QString text = QString::fromLatin1(payload);
-    qDebug() << qPrintable("answer(+++AT" + answerName + ")=") << text;
+    qCDebug(lcModemTrace) << qPrintable("answer(+++AT" + answerName + ")=") << text;
     dispatch(answerName, text);
 }
 
@@ -260,7 +260,7 @@ void BackEscSeqProcessor::dispatch(const QString& answerName, const QString& tex
         if (text == Ok) {
             emit remoteAddressSettingSucceed();
         } else {
-            qDebug() << "remote address setting failed!";
+            qCDebug(lcModem) << "remote address setting failed!";
             emit remoteAddressSettingFailed();
         }
     } else if (bytesDroppedNameRegExp.indexIn(answerName) >= 0)
@@ -270,18 +270,18 @@ void BackEscSeqProcessor::dispatch(const QString& answerName, const QString& tex
     else if (answerName.isEmpty())
         dispatchNotification(text);
     else
-        qDebug() << "Unknown backEscSeq=" << answerName;
+        qCDebug(lcModem) << "Unknown backEscSeq=" << answerName;
 }
 
 void BackEscSeqProcessor::dispatchLinkStatus(QString text)
 {
     if (onlineRegExp.indexIn(text) >= 0) {
-        qDebug() << "workaround: ONLINE -> ONLINE STABLE";
+        qCDebug(lcModem) << "workaround: ONLINE -> ONLINE STABLE";
         text.replace(Online, OnlineStable);
     }
     QStringList parts = text.split(' ');
     if (parts.size() <= 2) {
-        qDebug() << "Corrupted AT?S answer";
+        qCDebug(lcModem) << "Corrupted AT?S answer";
         return;
     }
     const QString status = parts.at(0) + ' ' + parts.at(1);
@@ -311,7 +311,7 @@ void BackEscSeqProcessor::dispatchChannelReport(const QString& text)
     }
     QStringList parts = text.split(' ', Qt::SkipEmptyParts);
     if (parts.size() < 2) {
-        qDebug() << "Corrupted ?X answer";
+        qCDebug(lcModem) << "Corrupted ?X answer";
         return;
     }
     const QString channel = parts.takeFirst();
@@ -328,7 +328,7 @@ void BackEscSeqProcessor::dispatchChannelReport(const QString& text)
         } else if (key == L2rBitrateKey || key == R2lBitrateKey) {
             const QStringList fields = value.split(',');
             if (fields.size() != 3)
-                qDebug() << qPrintable("Corrupted " + key);
+                qCDebug(lcModem) << qPrintable("Corrupted " + key);
             else if (key == L2rBitrateKey)
                 emit l2rBitrateAvailable(channel, fields.at(0), fields.at(1), fields.at(2));
             else
@@ -341,7 +341,7 @@ void BackEscSeqProcessor::dispatchUsbl(const QString& text)
 {
     const QStringList fields = text.split(',');
     if (fields.size() != 5) {
-        qDebug() << "Corrupted USBL information";
+        qCDebug(lcModem) << "Corrupted USBL information";
         return;
     }
     emit usblAvailable(fields.at(0).toInt(), fields.at(1).toInt(), fields.at(2).toDouble(),
@@ -359,5 +359,5 @@ void BackEscSeqProcessor::dispatchNotification(const QString& text)
     else if (dropCounterRegExp.indexIn(text) >= 0)
         emit bytesDropped(dropCounterRegExp.cap(1).toInt());
     else
-        qDebug() << "Unknown backEscSeq=" << QString();
+        qCDebug(lcModem) << "Unknown backEscSeq=" << QString();
 }

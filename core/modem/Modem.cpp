@@ -1,6 +1,7 @@
 #include "Modem.h"
 
 #include "AbstractConnection.h"
+#include "ModemLog.h"
 #include "ModemProtocol.h"
 
 #include <QDebug>
@@ -112,7 +113,7 @@ void Modem::relay(const char* signal)
 
 bool Modem::open()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     if (!m_connection)
         return false;
     // The service retries a failed open without closing in between; each
@@ -124,7 +125,7 @@ bool Modem::open()
 
 void Modem::close()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     if (m_connection) {
         disconnect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
         disconnect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()));
@@ -135,7 +136,7 @@ void Modem::close()
 
 void Modem::init()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     mode = ProbingMode;
     freeSpace = 0;
     remoteAddress = 0;
@@ -184,16 +185,16 @@ void Modem::activatedSlot()
 
 void Modem::connectedSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     mode = ProbingMode;
-    qDebug() << "Sending first backEscSeq";
+    qCDebug(lcModem) << "Sending first backEscSeq";
     sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
     statusTimer.start();
 }
 
 void Modem::deactivatedSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     if (mode == CommandMode)
         return;
     mode = ProbingMode;
@@ -202,7 +203,7 @@ void Modem::deactivatedSlot()
 
 void Modem::disconnectedSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     mode = ProbingMode;
     statusTimer.stop();
     init();
@@ -210,12 +211,12 @@ void Modem::disconnectedSlot()
 
 void Modem::readyReadSlot()
 {
-    qDebug() << "Received new data";
+    qCDebug(lcModemTrace) << "Received new data";
     QByteArray data = m_connection->readAll();
     if (data.isEmpty())
         return;
     if (processor.process(data) && mode == ProbingMode) {
-        qDebug() << "We are in Data Modem. Setup";
+        qCDebug(lcModem) << "We are in Data Modem. Setup";
         for (const ModemProtocol::BackEscSeqCommand& setup : ModemProtocol::SetupSequence)
             sendBackEscSeq(setup.command, setup.parameter);
         mode = DataMode;
@@ -224,7 +225,7 @@ void Modem::readyReadSlot()
     receiveBuffer.append(data);
     if (receiveBuffer.isEmpty())
         return;
-    qDebug().noquote() << "modemBuffer=" << quotedHex(receiveBuffer.bytes());
+    qCDebug(lcModemTrace).noquote() << "modemBuffer=" << quotedHex(receiveBuffer.bytes());
     switch (mode) {
     case DataMode:
         emit readyRead();
@@ -246,21 +247,21 @@ void Modem::readyReadSlot()
 // with an error line; anything else means data is flowing.
 void Modem::checkProbeAnswer()
 {
-    qDebug() << "Probably we are already in Command Mode";
+    qCDebug(lcModem) << "Probably we are already in Command Mode";
     const QByteArray answer(ModemProtocol::WrongFormatAnswer);
     const int matched = matchingPrefix(receiveBuffer.bytes(), answer);
     if (matched == answer.size()) {
-        qDebug() << "RECEIVED ERROR at " << matched;
+        qCDebug(lcModem) << "RECEIVED ERROR at " << matched;
         receiveBuffer.removeFirst(matched);
         mode = CommandMode;
         switchToDataMode();
     } else if (matched < receiveBuffer.bytes().size()) {
-        qDebug() << "RECEIVED DATA at " << matched;
+        qCDebug(lcModem) << "RECEIVED DATA at " << matched;
         mode = DataMode;
         emit switchedToDataMode();
         emit readyRead();
     } else {
-        qDebug() << "RECEIVING ERROR...";
+        qCDebug(lcModem) << "RECEIVING ERROR...";
     }
 }
 
@@ -269,7 +270,7 @@ void Modem::checkEscapeAnswer()
     const QByteArray answer(ModemProtocol::OkAnswer);
     const int matched = matchingPrefix(receiveBuffer.bytes(), answer);
     if (matched == answer.size()) {
-        qDebug() << "Received OK after switching to Command Mode";
+        qCDebug(lcModem) << "Received OK after switching to Command Mode";
         receiveBuffer.removeFirst(matched);
         // What came after the "OK" line is the modem's command-mode text.
         if (!receiveBuffer.isEmpty())
@@ -279,30 +280,30 @@ void Modem::checkEscapeAnswer()
         emit switchedToCommandMode();
         splitCommandAnswers();
     } else if (matched < receiveBuffer.bytes().size()) {
-        qDebug() << "Received unexpected answer after switching to Command Mode";
+        qCDebug(lcModem) << "Received unexpected answer after switching to Command Mode";
         init();
     } else {
-        qDebug() << "Receiving OK...";
+        qCDebug(lcModem) << "Receiving OK...";
     }
 }
 
 bool Modem::switchToCommandMode()
 {
     if (mode != DataMode) {
-        qDebug() << "Can't switch to Command Mode. Current mode is not Data Mode";
+        qCDebug(lcModem) << "Can't switch to Command Mode. Current mode is not Data Mode";
         emit switchToCommandModeFailed();
         return false;
     }
     m_connection->setPollEnabled(false);
     mode = SwitchingMode;
     QTimer::singleShot(EscapeGuardMs, this, SLOT(switchToCommandModeSlot()));
-    qDebug() << "Wait 1 sec";
+    qCDebug(lcModem) << "Wait 1 sec";
     return true;
 }
 
 void Modem::switchToCommandModeSlot()
 {
-    qDebug() << Q_FUNC_INFO;
+    qCDebug(lcModem) << Q_FUNC_INFO;
     // A connection that takes nothing ends the attempt; the answer timeout
     // then reports the failed switch.
     QByteArray rest(ModemProtocol::Escape);
@@ -319,7 +320,7 @@ void Modem::switchToCommandModeFailedSlot()
 {
     if (mode == CommandMode)
         return;
-    qWarning() << "Switch to command mode failed";
+    qCWarning(lcModem) << "Switch to command mode failed";
     mode = DataMode;
     m_connection->setPollEnabled(true);
     emit switchToCommandModeFailed();
@@ -341,7 +342,7 @@ bool Modem::sendCommand(const QString& command)
     if (mode != CommandMode)
         return false;
     const QByteArray line = ModemProtocol::commandLine(command);
-    qDebug() << "Sending command=" << QString::fromLatin1(line);
+    qCDebug(lcModem) << "Sending command=" << QString::fromLatin1(line);
     return accountLineWrite(writeLineRecord(WriteRecord::CommandRecord, line));
 }
 
@@ -349,7 +350,7 @@ void Modem::takeCommandText()
 {
     const QByteArray bytes = receiveBuffer.takeBytes();
     commandText += QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), bytes.size())));
-    qDebug() << "command=" << commandText;
+    qCDebug(lcModem) << "command=" << commandText;
 }
 
 void Modem::splitCommandAnswers()
@@ -365,7 +366,7 @@ void Modem::splitCommandAnswers()
             return;
         const QString answer = commandText.left(end);
         commandText.remove(0, end + separatorLength);
-        qDebug() << "answer=" << answer;
+        qCDebug(lcModem) << "answer=" << answer;
         emit commandAnswerAvailable(answer);
     }
 }
@@ -389,9 +390,9 @@ bool Modem::accountLineWrite(qint64 result)
 
 void Modem::bytesWrittenSlot(qint64 bytes)
 {
-    qDebug() << "Last written=" << bytes;
+    qCDebug(lcModemTrace) << "Last written=" << bytes;
     if (bytes < 0) {
-        qDebug() << "Error occuried while writing";
+        qCDebug(lcModem) << "Error occuried while writing";
         close();
         init();
         return;
@@ -402,18 +403,18 @@ void Modem::bytesWrittenSlot(qint64 bytes)
 
 bool Modem::accountRecord(qint64& bytes)
 {
-    qDebug() << "Selecting a chunk";
+    qCDebug(lcModemTrace) << "Selecting a chunk";
     WriteRecord& record = writeQueue.first();
     if (record.kind == WriteRecord::DataRecord) {
-        qDebug() << "Data chunk";
+        qCDebug(lcModemTrace) << "Data chunk";
         if (record.bytes.size() > bytes) {
-            qDebug() << "Shrinking data chunk";
+            qCDebug(lcModemTrace) << "Shrinking data chunk";
             record.bytes.truncate(int(bytes));
-            qDebug().noquote() << "Is now=" << quotedHex(record.bytes);
+            qCDebug(lcModemTrace).noquote() << "Is now=" << quotedHex(record.bytes);
         }
         // Out of the queue before anyone hears of it: a listener may write again.
         const QByteArray done = writeQueue.takeFirst().bytes;
-        qDebug() << "Written to modem=" << done.size();
+        qCDebug(lcModemTrace) << "Written to modem=" << done.size();
         sentData.append(done);
         bytes -= done.size();
         emit bytesBuffered(done.size());
@@ -425,7 +426,7 @@ bool Modem::accountRecord(qint64& bytes)
     if (remaining > bytes) {
         if (bytes == 0) {
             // Rewriting into a connection that takes nothing would never end.
-            qDebug() << "Line not written, dropped" << record.bytes;
+            qCDebug(lcModem) << "Line not written, dropped" << record.bytes;
             writeQueue.removeFirst();
             return false;
         }
@@ -444,15 +445,15 @@ void Modem::lineRecordDone(const WriteRecord& record)
 {
     if (record.kind == WriteRecord::BackEscSeqRecord) {
         const QString text = ModemProtocol::backEscSeqCommandOf(record.bytes);
-        qDebug() << "Sent backEscSeq=" << text;
+        qCDebug(lcModemTrace) << "Sent backEscSeq=" << text;
         emit backEscSeqSent(text);
     } else if (record.kind == WriteRecord::InstantMessageRecord) {
         const QString text = ModemProtocol::instantMessageTextOf(record.bytes);
-        qDebug() << "Sent IM=" << text;
+        qCDebug(lcModem) << "Sent IM=" << text;
         emit instantMessageSent(text);
     } else {
         const QString text = ModemProtocol::commandOf(record.bytes);
-        qDebug() << "Sent command=" << text;
+        qCDebug(lcModem) << "Sent command=" << text;
         if (text == ModemProtocol::DataModeCommand) {
             mode = DataMode;
             emit switchedToDataMode();
@@ -465,7 +466,7 @@ void Modem::lineRecordDone(const WriteRecord& record)
 void Modem::connectionStatusTimerSlot()
 {
     if (m_connection->isConnected() && mode != ProbingMode) {
-        qDebug() << "Requesting status";
+        qCDebug(lcModemTrace) << "Requesting status";
         for (const ModemProtocol::BackEscSeqCommand& request : ModemProtocol::StatusPollSequence)
             sendBackEscSeq(request.command, request.parameter);
     } else {
@@ -486,7 +487,7 @@ void Modem::remoteAddressSettingFailedSlot()
 void Modem::remoteAddressSettingSucceedSlot()
 {
     if (pendingRemoteAddress < 0) {
-        qDebug() << "Postpone Address -1!";
+        qCDebug(lcModem) << "Postpone Address -1!";
         return;
     }
     remoteAddress = pendingRemoteAddress;
@@ -504,24 +505,24 @@ qint64 Modem::write(const QByteArray& data)
         emit bytesWritten(0);
         return 0;
     }
-    qDebug() << "Send data";
+    qCDebug(lcModemTrace) << "Send data";
     QByteArray payload = data;
     if (freeSpace < payload.size()) {
-        qDebug() << "Not enough space, removing payload";
+        qCDebug(lcModem) << "Not enough space, removing payload";
         payload.truncate(freeSpace);
     }
     transmitStuffer.clearBytes();
     PlusStuffer stuffed = transmitStuffer;
     stuffed.append(payload);
-    qDebug().noquote() << "Going to send=" << quotedHex(stuffed.bytes());
+    qCDebug(lcModemTrace).noquote() << "Going to send=" << quotedHex(stuffed.bytes());
     if (stuffed.bytes().size() > freeSpace) {
         // The longest beginning whose stuffing fits, found in one pass.
-        qDebug() << "Removing extra overhead";
+        qCDebug(lcModem) << "Removing extra overhead";
         payload.truncate(stuffed.fitTo(freeSpace));
     }
     transmitStuffer = stuffed;
     const QByteArray bytes = transmitStuffer.bytes();
-    qDebug().noquote() << "Actually sent=" << quotedHex(bytes);
+    qCDebug(lcModemTrace).noquote() << "Actually sent=" << quotedHex(bytes);
 
     writeQueue.append(WriteRecord { WriteRecord::DataRecord, bytes, 0 });
     const qint64 written = m_connection->write(bytes);
@@ -546,10 +547,10 @@ qint64 Modem::write(const QByteArray& data)
 void Modem::bufferFreeSpaceAvailableSlot(QList<int> freeSpaces)
 {
     if (streamNumber < 0 || streamNumber >= freeSpaces.size()) {
-        qDebug() << "Unknown stream number";
+        qCDebug(lcModem) << "Unknown stream number";
         return;
     }
-    qDebug() << "availableFreeSpace=" << freeSpaces.at(streamNumber);
+    qCDebug(lcModemTrace) << "availableFreeSpace=" << freeSpaces.at(streamNumber);
     freeSpace = freeSpaces.at(streamNumber);
 }
 
@@ -562,7 +563,7 @@ void Modem::bytesSentAvailableSlot(int bytes)
 {
     if (sentData.isEmpty())
         return;
-    qDebug() << "byteSentAvailable=" << bytes;
+    qCDebug(lcModemTrace) << "byteSentAvailable=" << bytes;
     sentDataDestuffer.append(sentData.left(bytes));
     sentData.remove(0, bytes);
     const int userBytes = sentDataDestuffer.bytes().size();
@@ -582,13 +583,13 @@ void Modem::bytesDroppedSlot(int bytes)
 bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
 {
     if (mode == SwitchingMode || mode == CommandMode) {
-        qDebug() << "Can't send back escape sequence in this mode";
+        qCDebug(lcModem) << "Can't send back escape sequence in this mode";
         return false;
     }
     const QByteArray line = ModemProtocol::backEscSeq(command, parameter);
     const QString text = QString::fromLatin1(line);
-    qDebug() << "Sending backEscSeq=" << text;
-    qDebug() << "writeLine=" << text;
+    qCDebug(lcModemTrace) << "Sending backEscSeq=" << text;
+    qCDebug(lcModemTrace) << "writeLine=" << text;
     return accountLineWrite(writeLineRecord(WriteRecord::BackEscSeqRecord, line));
 }
 
@@ -597,9 +598,9 @@ bool Modem::sendInstantMessage(const QString& message)
     if (mode != DataMode)
         return false;
     const QByteArray line = ModemProtocol::instantMessage(message, remoteAddress);
-    qDebug() << "Sending Instant Message=" << QString::fromLatin1(line);
+    qCDebug(lcModem) << "Sending Instant Message=" << QString::fromLatin1(line);
     const qint64 result = writeLineRecord(WriteRecord::InstantMessageRecord, line);
     if (result < 0)
-        qDebug() << "Warning! wcount = " << result;
+        qCDebug(lcModem) << "Warning! wcount = " << result;
     return accountLineWrite(result);
 }

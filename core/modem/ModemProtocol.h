@@ -51,7 +51,16 @@ constexpr const char* WrongFormatAnswer = "ERROR WRONG FORMAT\r\n";
 // sequence in data mode.
 constexpr const char* DataModeCommand = "O";
 constexpr const char* ProbeCommand = "?AL";
+constexpr const char* RestartCommand = "Z";
+constexpr const char* DropDataAndCloseCommand = "Z1";
 constexpr const char* DropDataCommand = "Z2";
+constexpr const char* DropInstantMessagesCommand = "Z3";
+constexpr const char* DropAllAndCloseCommand = "Z4";
+constexpr const char* CloseAcousticLinkCommand = "H1";
+constexpr const char* RemoteAddressCommand = "?AR";
+constexpr const char* SetRemoteAddressCommand = "!AR";
+constexpr const char* StoreSettingsCommand = "&W";
+constexpr const char* ResetDropCounterCommand = "!ZD";
 constexpr const char* InstantMessageCommand = "*SENDIM";
 constexpr const char* InstantMessageAck = "ack";
 

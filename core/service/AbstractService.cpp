@@ -2,6 +2,7 @@
 #include "AbstractConnection.h"
 #include "ChannelTrackingInterface.h"
 #include "Modem.h"
+#include "ModemProtocol.h"
 #include "ServiceLog.h"
 #include "UsblTrackingInterface.h"
 
@@ -107,45 +108,46 @@ QByteArray AbstractService::readAll()
 
 void AbstractService::restartModem()
 {
-    sendBackEscSeq("Z");
+    sendBackEscSeq(ModemProtocol::RestartCommand);
 }
 
 void AbstractService::dropDataAndTerminateConnection()
 {
-    sendBackEscSeq("Z1");
+    sendBackEscSeq(ModemProtocol::DropDataAndCloseCommand);
 }
 
 void AbstractService::dropData()
 {
-    sendBackEscSeq("Z2");
+    if (modem)
+        modem->dropData();
 }
 
 void AbstractService::dropInstantMessage()
 {
-    sendBackEscSeq("Z3");
+    sendBackEscSeq(ModemProtocol::DropInstantMessagesCommand);
 }
 
 void AbstractService::dropAllAndTerminateConnection()
 {
-    sendBackEscSeq("Z4");
+    sendBackEscSeq(ModemProtocol::DropAllAndCloseCommand);
 }
 
 void AbstractService::closeAcousticConnection()
 {
-    sendBackEscSeq("H1");
+    sendBackEscSeq(ModemProtocol::CloseAcousticLinkCommand);
 }
 
 void AbstractService::setRemoteAddress(int address)
 {
     if (!modem)
         return;
-    modem->sendBackEscSeq("!AR" + QString::number(address), QString());
+    modem->sendBackEscSeq(ModemProtocol::SetRemoteAddressCommand + QString::number(address), QString());
     modem->pendingRemoteAddress = address;
 }
 
 void AbstractService::requestRemoteAddress()
 {
-    sendBackEscSeq("?AR");
+    sendBackEscSeq(ModemProtocol::RemoteAddressCommand);
 }
 
 void AbstractService::setTrackingService(AbstractService* sub)

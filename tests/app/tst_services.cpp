@@ -4,6 +4,7 @@
 #include "MessageLog.h"
 #include "Modem.h"
 #include "ModemProtocol.h"
+#include "PtyPair.h"
 #include "ServiceInterface.h"
 #include "ServiceWidget.h"
 
@@ -206,13 +207,26 @@ private slots:
         QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // A serial device missing at the start is tried once a second, and the
+    // link comes up by itself once the device appears.
     void failingOpenIsRetriedEverySecond()
     {
+        QTemporaryDir dir;
+        const QString device = dir.path() + "/ttyModem";
         MessageLog log;
         MainWindow w;
-        QVERIFY(w.createService(w.findService("Test service"), "serial", "/dev/no-such-port-for-tests"));
-        QTest::qWait(2600);
-        QCOMPARE(log.count("Service: Opening modem"), 3);
+        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QVERIFY(window);
+        const AbstractConnection* link = widgetOf(window)->service()->modem->connection();
+        QElapsedTimer timer;
+        timer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Service: Opening modem"), 2, 2000);
+        QVERIFY2(timer.elapsed() >= 800, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!link->isConnected());
+
+        PtyPair pair;
+        QVERIFY(pair.start(device));
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2000);
     }
 
     void usblTrackingTogglesAndClosesWithItsService()

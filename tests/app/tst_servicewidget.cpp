@@ -4,6 +4,7 @@
 #include "Modem.h"
 #include "ModemProtocol.h"
 #include "RecordingConnection.h"
+#include "SSHConnection.h"
 #include "ServiceWidget.h"
 #include "SubServiceWidget.h"
 
@@ -200,6 +201,24 @@ private slots:
         w.setService(sub);
         QCOMPARE(label(w, "addressLabel"), QString("parent-link"));
         QCOMPARE(w.windowTitle(), QString("Plain service"));
+    }
+
+    // An SSH link's password shows nowhere: not in the service window, not in
+    // its sub-window, not in the log of the failed login.
+    void sshPasswordIsMasked()
+    {
+        MessageLog log;
+        ServiceWidget w;
+        auto* service = new PlainService;
+        service->setModem(new Modem(new SSHConnection("oxa:secret@127.0.0.1:1")));
+        w.setService(service);
+        QCOMPARE(label(w, "infoLabel"), QString("oxa:***@127.0.0.1:1"));
+        auto* sub = new PlainService;
+        service->setUSBLTrackingService(sub);
+        SubServiceWidget subWidget;
+        subWidget.setService(sub);
+        QCOMPARE(label(subWidget, "addressLabel"), QString("oxa:***@127.0.0.1:1"));
+        QVERIFY(!log.containsPart("secret"));
     }
 };
 

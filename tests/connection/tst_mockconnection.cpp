@@ -36,7 +36,7 @@ private slots:
         MockConnection c("m");
         if (limit >= 0)
             c.setWriteLimit(limit);
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QCOMPARE(c.write(QByteArray(size, 'x')), reported);
         QCOMPARE(written.count(), 1);
         QCOMPARE(written.at(0).at(0).toLongLong(), reported);
@@ -45,7 +45,7 @@ private slots:
     void emptyWriteReportsNothing()
     {
         MockConnection c("m");
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QCOMPARE(c.write(QByteArray()), qint64(0));
         QCOMPARE(written.count(), 0);
     }

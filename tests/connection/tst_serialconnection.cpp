@@ -1,4 +1,5 @@
 #include "MessageLog.h"
+#include "PtyPair.h"
 #include "Serial485Connection.h"
 #include "SerialConnection.h"
 
@@ -20,42 +21,6 @@ public:
 };
 
 namespace {
-
-// Two pseudo-terminals joined by socat: what is written to one arrives on
-// the other, like the two ends of a serial cable. socat ignores an end being
-// closed, so a connection may close and open its end again.
-class PtyPair
-{
-public:
-    ~PtyPair()
-    {
-        socat.kill();
-        socat.waitForFinished(2000);
-    }
-
-    bool start()
-    {
-        socat.setReadChannel(QProcess::StandardError);
-        socat.start("socat", { "-d", "-d", "pty,raw,echo=0,ignoreeof", "pty,raw,echo=0,ignoreeof" });
-        if (!socat.waitForStarted(2000))
-            return false;
-        const QRegularExpression ptyLine("PTY is (\\S+)");
-        QByteArray log;
-        while (!log.contains("starting data transfer loop") && socat.waitForReadyRead(2000))
-            log += socat.readAllStandardError();
-        auto matches = ptyLine.globalMatch(QString::fromLocal8Bit(log));
-        while (matches.hasNext())
-            names << matches.next().captured(1);
-        return names.size() == 2;
-    }
-
-    QString a() const { return names.at(0); }
-    QString b() const { return names.at(1); }
-
-private:
-    QProcess socat;
-    QStringList names;
-};
 
 // The far end of the line, at the fixed frame the pair passes bytes with.
 std::unique_ptr<QSerialPort> openPeer(const QString& name)
@@ -198,7 +163,7 @@ private slots:
         MessageLog log;
         SerialConnection c(address);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QVERIFY(!c.open());
         QVERIFY(log.all().contains(QString("Can't open serial port \"%1\"").arg(portName)));
         QCOMPARE(errors.count(), 0);
@@ -226,7 +191,7 @@ private slots:
         QCOMPARE(c.interfaceName(), QString("serial"));
         QVERIFY(!c.isPassive());
         QSignalSpy statuses(&c, SIGNAL(status(QString)));
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QVERIFY(c.open());
         QVERIFY(c.isConnected());
         QCOMPARE(statuses.at(0).at(0).toString(), "Connected to " + address);
@@ -278,7 +243,7 @@ private slots:
         Serial485Connection c(line->a() + ":b9600:8,n,1");
         QCOMPARE(c.interfaceName(), QString("serial_485"));
         QVERIFY(c.isPassive());
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
         QVERIFY(c.open());
         auto peer = openPeer(line->b());

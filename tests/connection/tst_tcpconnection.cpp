@@ -67,7 +67,7 @@ private slots:
         MessageLog log;
         TcpConnection c(address());
         QSignalSpy statuses(&c, SIGNAL(status(QString)));
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QTcpSocket* peer = connectPeer(c);
         QVERIFY(peer);
         QVERIFY(c.isConnected());
@@ -135,7 +135,7 @@ private slots:
 
         TcpConnection c(addr);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QVERIFY(c.open());
         QTest::qWait(2500);
         QCOMPARE(failed.count(), 1);
@@ -148,7 +148,7 @@ private slots:
     void upAndDownWithinTimeoutFails()
     {
         TcpConnection c(address());
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QTcpSocket* peer = connectPeer(c);
         QVERIFY(peer);
         peer->abort();

@@ -104,7 +104,7 @@ private slots:
         QVERIFY(peer);
         QVERIFY(log.all().contains("void TcpListenConnection::newConnectionSlot()"));
 
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QCOMPARE(c.writeLine("AT"), qint64(3));
         QVERIFY(waitForBytes(*peer, 3));
         QCOMPARE(peer->readAll(), QByteArray("AT\n"));
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(c.isConnected());
 
         QSignalSpy errors(&c, SIGNAL(error(QString)));
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QCOMPARE(c.write(QByteArray(5000, 'x')), qint64(5000));
         QCOMPARE(c.writeLine("AT"), qint64(3));
         QCOMPARE(errors.count(), 0);
@@ -210,7 +210,7 @@ private slots:
         MessageLog log;
         TcpListenConnection c(QString("0.0.0.0:%1").arg(occupant.serverPort()));
         QSignalSpy errors(&c, SIGNAL(error(QString)));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QVERIFY(!c.open());
         QCOMPARE(errors.count(), 0);
         QCOMPARE(failed.count(), 0);

@@ -66,10 +66,10 @@ private:
     // The modem gets `bytes` and has handled them when this returns.
     bool toModem(const QByteArray& bytes)
     {
-        const int before = log->count("Received new data");
+        QSignalSpy chunks(modem->connection(), &AbstractConnection::readyRead);
         peer->write(bytes);
         peer->flush();
-        return waitFor([&] { return log->count("Received new data") > before && !peer->bytesToWrite(); });
+        return waitFor([&] { return !chunks.isEmpty() && !peer->bytesToWrite(); });
     }
 
     static QByteArray lines(const QList<QByteArray>& commands)
@@ -138,6 +138,21 @@ private slots:
         delete log;
         modem = nullptr;
         peer = nullptr;
+    }
+
+    // The driver's per-chunk and per-poll trace can be quieted on its own,
+    // keeping the lines that say what the driver decided.
+    void traceQuietedAlone()
+    {
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=false");
+        log->clear();
+        const bool reached = toDataMode();
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(reached);
+        QVERIFY(log->all().contains("We are in Data Modem. Setup"));
+        QVERIFY(!log->containsPart("Received new data"));
+        QVERIFY(!log->containsPart("modemBuffer="));
+        QVERIFY(!log->containsPart("Sending backEscSeq="));
     }
 
     // An answer line while probing: the seven setup sequences in order, one

@@ -1,4 +1,5 @@
 #include "MessageLog.h"
+#include "SshServer.h"
 #include "SSHConnection.h"
 
 #include <QDir>
@@ -25,23 +26,6 @@ public:
 };
 
 namespace {
-
-const QString TestUser = "oxatest";
-
-// Runs a program to its end; returns what went wrong, empty on success.
-QString run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray())
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return program + " did not start: " + p.errorString();
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return program + " " + args.join(' ') + " failed: " + QString::fromLocal8Bit(p.readAll());
-    return QString();
-}
 
 QByteArray outputOf(const QString& program, const QStringList& args)
 {
@@ -87,111 +71,6 @@ private:
     int saved = -1;
 };
 
-// The server dies with the test process, even when the test crashes.
-class ServerProcess : public QProcess
-{
-protected:
-    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
-};
-
-// An OpenSSH server private to the test: its own configuration and host keys in
-// the test's folder, 127.0.0.1 only, one account whose password is made up for
-// this run.
-class SshServer
-{
-public:
-    ~SshServer() { stop(); }
-
-    QString password;
-    quint16 port = 0;
-
-    QString prepare(const QString& folder)
-    {
-        dir = folder;
-        password = QUuid::createUuid().toString(QUuid::Id128);
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost))
-            return "no free port";
-        port = probe.serverPort();
-        probe.close();
-        // The server refuses to start without its privilege-separation folder.
-        if (!QDir().mkpath("/run/sshd"))
-            return "cannot create /run/sshd";
-        if (!run("id", { "-u", TestUser }).isEmpty()) {
-            // Home "/" exists everywhere, so the server has no complaint about
-            // it to add to every command's standard error.
-            const QString problem = run("useradd", { "-M", "-d", "/", "-s", "/bin/sh", TestUser });
-            if (!problem.isEmpty())
-                return problem;
-        }
-        return run("chpasswd", {}, (TestUser + ":" + password + "\n").toLatin1());
-    }
-
-    // (Re)starts the server on the same port with a newly made host key.
-    QString start(const QString& keyType)
-    {
-        stop();
-        const QString key = QString("%1/host_key_%2").arg(dir).arg(++keyCount);
-        QString problem = run("ssh-keygen", { "-q", "-t", keyType, "-N", "", "-f", key });
-        if (!problem.isEmpty())
-            return problem;
-        const QString config = dir + "/sshd_config";
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return "cannot write " + config;
-        f.write(QString("Port %1\n"
-                        "ListenAddress 127.0.0.1\n"
-                        "HostKey %2\n"
-                        "PidFile none\n"
-                        "PasswordAuthentication yes\n"
-                        "KbdInteractiveAuthentication no\n"
-                        "PubkeyAuthentication no\n"
-                        "AuthorizedKeysFile none\n"
-                        "UsePAM no\n"
-                        "PermitRootLogin no\n"
-                        "AllowUsers %3\n"
-                        "StrictModes no\n"
-                        "UseDNS no\n"
-                        "PrintMotd no\n"
-                        "PrintLastLog no\n"
-                        "LogLevel INFO\n")
-                    .arg(port)
-                    .arg(key, TestUser)
-                    .toLatin1());
-        f.close();
-
-        process.reset(new ServerProcess);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start("/usr/sbin/sshd", { "-D", "-e", "-f", config });
-        QByteArray log;
-        QElapsedTimer waited;
-        waited.start();
-        while (!log.contains("Server listening on")) {
-            if (process->state() == QProcess::NotRunning || waited.elapsed() > 5000)
-                return "sshd did not start: " + process->errorString() + " " + log;
-            process->waitForReadyRead(100);
-            log += process->readAll();
-        }
-        return QString();
-    }
-
-    void stop()
-    {
-        if (!process)
-            return;
-        process->terminate();
-        if (!process->waitForFinished(3000))
-            process->kill();
-        process->waitForFinished(3000);
-        process.reset();
-    }
-
-private:
-    QString dir;
-    int keyCount = 0;
-    QScopedPointer<ServerProcess> process;
-};
-
 } // namespace
 
 class SSHConnectionTest : public QObject
@@ -207,7 +86,7 @@ private:
     QString hostEntry() const { return QString("[127.0.0.1]:%1 ").arg(server.port); }
     QString address(const QString& password) const
     {
-        return QString("%1:%2@127.0.0.1:%3").arg(TestUser, password).arg(server.port);
+        return QString("%1:%2@127.0.0.1:%3").arg(SshServer::User, password).arg(server.port);
     }
     QString goodAddress() const { return address(server.password); }
 
@@ -269,7 +148,7 @@ private slots:
         MessageLog log;
         SSHConnection c(address);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QVERIFY(!c.open());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QString("Wrong address"));
@@ -286,9 +165,9 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("user:password@host:port") << goodAddress();
         QTest::newRow("user@password:host@port")
-            << QString("%1@%2:127.0.0.1@%3").arg(TestUser, server.password).arg(server.port);
+            << QString("%1@%2:127.0.0.1@%3").arg(SshServer::User, server.password).arg(server.port);
         QTest::newRow("user@password:host:port")
-            << QString("%1@%2:127.0.0.1:%3").arg(TestUser, server.password).arg(server.port);
+            << QString("%1@%2:127.0.0.1:%3").arg(SshServer::User, server.password).arg(server.port);
     }
     void openCloseAndOpenAgain()
     {
@@ -299,12 +178,15 @@ private slots:
         QSignalSpy up(&c, SIGNAL(connected()));
         QSignalSpy down(&c, SIGNAL(disconnected()));
         QSignalSpy statuses(&c, SIGNAL(status(QString)));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
 
         QVERIFY(c.open());
         QCOMPARE(up.count(), 1);
-        QVERIFY(!c.isConnected());
-        QCOMPARE(statuses.count(), 0);
+        QVERIFY(c.isConnected());
+        const QString shown = QString("%1:***@127.0.0.1:%2").arg(SshServer::User).arg(server.port);
+        QCOMPARE(c.displayAddress(), shown);
+        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(statuses.at(0).at(0).toString(), "Connected to " + shown);
         const QStringList all = log.all();
         const int connectedAt = all.indexOf("Connected!");
         QVERIFY(connectedAt >= 0);
@@ -314,8 +196,9 @@ private slots:
         c.close();
         QVERIFY(log.all().contains("Closing ssh"));
         QCOMPARE(down.count(), 1);
-        QCOMPARE(statuses.count(), 1);
-        QCOMPARE(statuses.at(0).at(0).toString(), QString("Disconnected from 127.0.0.1"));
+        QVERIFY(!c.isConnected());
+        QCOMPARE(statuses.count(), 2);
+        QCOMPARE(statuses.at(1).at(0).toString(), QString("Disconnected from 127.0.0.1"));
 
         QVERIFY(c.open());
         QCOMPARE(up.count(), 2);
@@ -342,9 +225,9 @@ private slots:
             peer.close();
 
         MessageLog log;
-        SSHConnection c(QString("%1:pw@127.0.0.1:%2").arg(TestUser).arg(port));
+        SSHConnection c(QString("%1:pw@127.0.0.1:%2").arg(SshServer::User).arg(port));
         ConnectionTestAccess::setConnectTimeout(c, 1);
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
         QSignalSpy up(&c, SIGNAL(connected()));
         QElapsedTimer elapsed;
@@ -362,7 +245,7 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("wrong password") << TestUser << "not-" + server.password;
+        QTest::newRow("wrong password") << SshServer::User << "not-" + server.password;
         QTest::newRow("unknown user") << "nosuchuser" << server.password;
     }
     void wrongCredentials()
@@ -372,7 +255,7 @@ private slots:
         MessageLog log;
         StderrCapture standardError;
         SSHConnection c(QString("%1:%2@127.0.0.1:%3").arg(user, password).arg(server.port));
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QSignalSpy up(&c, SIGNAL(connected()));
         QSignalSpy texts(&c, SIGNAL(status(QString)));
         QSignalSpy errors(&c, SIGNAL(error(QString)));
@@ -474,7 +357,7 @@ private slots:
         MessageLog log;
         StderrCapture standardError;
         SSHConnection c(goodAddress());
-        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QSignalSpy up(&c, SIGNAL(connected()));
         QVERIFY(!c.open());
         const QString errors = standardError.text();
@@ -508,7 +391,7 @@ private slots:
         QFETCH(QByteArray, expected);
         SSHConnection c(goodAddress());
         QVERIFY(c.open());
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QSignalSpy ready(&c, SIGNAL(readyRead()));
         // Taken when eof() arrives: by then all of the output must be there.
         QByteArray atEof;
@@ -542,7 +425,7 @@ private slots:
     {
         SSHConnection c(goodAddress());
         QCOMPARE(c.write("echo lost\n"), qint64(-1));
-        SSHConnection refused(QString("%1:pw@127.0.0.1:1").arg(TestUser));
+        SSHConnection refused(QString("%1:pw@127.0.0.1:1").arg(SshServer::User));
         QCOMPARE(refused.write("echo lost\n"), qint64(-1));
         QVERIFY(!refused.open());
         QCOMPARE(refused.write("echo lost\n"), qint64(-1));
@@ -567,7 +450,7 @@ private slots:
         SSHConnection c(goodAddress());
         QVERIFY(c.open());
         QSignalSpy eof(&c, SIGNAL(eof()));
-        QSignalSpy written(&c, SIGNAL(bytesWritten(qint64)));
+        QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QCOMPARE(c.write("cat\n"), qint64(4));
         for (int i = 0; i < input.size(); ++i)
             QCOMPARE(c.write(input.at(i)), results.at(i));

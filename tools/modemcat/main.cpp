@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     app.setApplicationName("modemcat");
     // The driver's own debug trace would bury the events and messages.
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("oxa.*.debug=false");
 
     CatOptions options;
     QString error;

@@ -33,15 +33,15 @@ struct Action
     bool closeLink;
 };
 constexpr Action Actions[] = {
-    { "Z", true, true, false }, // restart
-    { "Z1", true, false, true }, // drop data, close the acoustic link
-    { "Z2", true, false, false }, // drop data
-    { "Z3", false, true, false }, // drop instant messages
-    { "Z4", true, true, true }, // drop everything, close the acoustic link
-    { "H1", false, false, true }, // close the acoustic link
+    { ModemProtocol::RestartCommand, true, true, false }, // restart
+    { ModemProtocol::DropDataAndCloseCommand, true, false, true }, // drop data, close the acoustic link
+    { ModemProtocol::DropDataCommand, true, false, false }, // drop data
+    { ModemProtocol::DropInstantMessagesCommand, false, true, false }, // drop instant messages
+    { ModemProtocol::DropAllAndCloseCommand, true, true, true }, // drop everything, close the acoustic link
+    { ModemProtocol::CloseAcousticLinkCommand, false, false, true }, // close the acoustic link
 };
-const QString StoreCommand("&W");
-const QString ResetDropCountCommand("!ZD");
+const QString StoreCommand(ModemProtocol::StoreSettingsCommand);
+const QString ResetDropCountCommand(ModemProtocol::ResetDropCounterCommand);
 
 const QString StreamKey("ZS");
 const QString StatusKey("S");

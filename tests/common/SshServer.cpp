@@ -1,0 +1,129 @@
+#include "SshServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+// The server dies with the test process, even when the test crashes.
+class ServerProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
+
+} // namespace
+
+const QString SshServer::User = "oxatest";
+
+QString runProgram(const QString& program, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return program + " did not start: " + p.errorString();
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return program + " " + args.join(' ') + " failed: " + QString::fromLocal8Bit(p.readAll());
+    return QString();
+}
+
+SshServer::~SshServer()
+{
+    stop();
+}
+
+QString SshServer::prepare(const QString& folder)
+{
+    dir = folder;
+    password = QUuid::createUuid().toString(QUuid::Id128);
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return "no free port";
+    port = probe.serverPort();
+    probe.close();
+    // The server refuses to start without its privilege-separation folder.
+    if (!QDir().mkpath("/run/sshd"))
+        return "cannot create /run/sshd";
+    if (!runProgram("id", { "-u", User }).isEmpty()) {
+        // Home "/" exists everywhere, so the server has no complaint about
+        // it to add to every command's standard error.
+        const QString problem = runProgram("useradd", { "-M", "-d", "/", "-s", "/bin/sh", User });
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return runProgram("chpasswd", {}, (User + ":" + password + "\n").toLatin1());
+}
+
+QString SshServer::start(const QString& keyType, const QString& forceCommand)
+{
+    stop();
+    const QString key = QString("%1/host_key_%2").arg(dir).arg(++keyCount);
+    QString problem = runProgram("ssh-keygen", { "-q", "-t", keyType, "-N", "", "-f", key });
+    if (!problem.isEmpty())
+        return problem;
+    const QString config = dir + "/sshd_config";
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return "cannot write " + config;
+    f.write(QString("Port %1\n"
+                    "ListenAddress 127.0.0.1\n"
+                    "HostKey %2\n"
+                    "PidFile none\n"
+                    "PasswordAuthentication yes\n"
+                    "KbdInteractiveAuthentication no\n"
+                    "PubkeyAuthentication no\n"
+                    "AuthorizedKeysFile none\n"
+                    "UsePAM no\n"
+                    "PermitRootLogin no\n"
+                    "AllowUsers %3\n"
+                    "StrictModes no\n"
+                    "UseDNS no\n"
+                    "PrintMotd no\n"
+                    "PrintLastLog no\n"
+                    "LogLevel INFO\n")
+                .arg(port)
+                .arg(key, User)
+                .toLatin1());
+    if (!forceCommand.isEmpty())
+        f.write(("ForceCommand " + forceCommand + "\n").toLatin1());
+    f.close();
+
+    process.reset(new ServerProcess);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start("/usr/sbin/sshd", { "-D", "-e", "-f", config });
+    QByteArray log;
+    QElapsedTimer waited;
+    waited.start();
+    while (!log.contains("Server listening on")) {
+        if (process->state() == QProcess::NotRunning || waited.elapsed() > 5000)
+            return "sshd did not start: " + process->errorString() + " " + log;
+        process->waitForReadyRead(100);
+        log += process->readAll();
+    }
+    return QString();
+}
+
+void SshServer::stop()
+{
+    if (!process)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(3000))
+        process->kill();
+    process->waitForFinished(3000);
+    process.reset();
+}
+
+QString SshServer::address() const
+{
+    return QString("%1:%2@127.0.0.1:%3").arg(User, password).arg(port);
+}

@@ -1,0 +1,39 @@
+#ifndef SSHSERVER_H
+#define SSHSERVER_H
+
+#include <QProcess>
+#include <QScopedPointer>
+#include <QString>
+
+// An OpenSSH server private to a test: its own configuration and host keys in
+// the test's folder, 127.0.0.1 only, one account whose password is made up for
+// this run. Needs root (the account and the privilege-separation folder).
+class SshServer
+{
+public:
+    static const QString User;
+
+    ~SshServer();
+
+    // Makes the account and picks a free port; returns what went wrong, empty on success.
+    QString prepare(const QString& folder);
+    // (Re)starts the server on the same port with a newly made host key. With
+    // `forceCommand`, every login runs that command whatever the client asks for.
+    QString start(const QString& keyType, const QString& forceCommand = QString());
+    void stop();
+    // "user:password@127.0.0.1:port".
+    QString address() const;
+
+    QString password;
+    quint16 port = 0;
+
+private:
+    QString dir;
+    int keyCount = 0;
+    QScopedPointer<QProcess> process;
+};
+
+// Runs a program to its end; returns what went wrong, empty on success.
+QString runProgram(const QString& program, const QStringList& args, const QByteArray& input = QByteArray());
+
+#endif
