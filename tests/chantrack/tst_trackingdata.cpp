@@ -29,7 +29,7 @@ private slots:
             series.append(i * 1000, i);
         QVERIFY(series.size() <= 80);
         QVERIFY(series.size() > 80 - 80 / 8 - 1);
-        QCOMPARE(series.last(), QPointF(999000, 999));
+        QCOMPARE(series.at(series.size() - 1), QPointF(999000, 999));
         // What is kept is the newest, without a gap.
         for (int i = 1; i < series.size(); ++i)
             QCOMPARE(series.at(i).x() - series.at(i - 1).x(), 1000.0);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-SampleSeries::SampleSeries(int capacity)
-    : m_capacity(qMax(1, capacity))
+SampleSeries::SampleSeries(int maxSamples)
+    : capacity(qMax(1, maxSamples))
 {
 }
 
@@ -12,14 +12,9 @@ void SampleSeries::append(qint64 timeMs, double value)
     const double time = samples.isEmpty() ? double(timeMs) : qMax(double(timeMs), samples.last().x());
     // Forget the oldest in blocks of an eighth, so that dropping them costs
     // little per sample.
-    if (samples.size() >= m_capacity)
-        samples.erase(samples.begin(), samples.begin() + qMax(1, m_capacity / 8));
+    if (samples.size() >= capacity)
+        samples.erase(samples.begin(), samples.begin() + qMax(1, capacity / 8));
     samples.append(QPointF(time, value));
-}
-
-void SampleSeries::clear()
-{
-    samples.clear();
 }
 
 int SampleSeries::size() const
@@ -30,16 +25,6 @@ int SampleSeries::size() const
 const QPointF& SampleSeries::at(int index) const
 {
     return samples.at(index);
-}
-
-const QPointF& SampleSeries::last() const
-{
-    return samples.last();
-}
-
-int SampleSeries::capacity() const
-{
-    return m_capacity;
 }
 
 QVector<QPointF> SampleSeries::visible(double fromMs, double toMs, int buckets) const

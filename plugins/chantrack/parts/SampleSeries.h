@@ -5,23 +5,20 @@
 #include <QVector>
 
 // The samples of one figure over time, oldest first: x is the time in
-// milliseconds since the epoch, y the value. It holds at most `capacity`
+// milliseconds since the epoch, y the value. It holds at most `maxSamples`
 // samples and forgets the oldest beyond that, so a long watch keeps a
 // bounded amount of memory.
 class SampleSeries
 {
 public:
-    explicit SampleSeries(int capacity);
+    explicit SampleSeries(int maxSamples);
 
     // Samples must come in time order; one older than the last is taken as
     // the time of the last, so the series stays sorted for its searches.
     void append(qint64 timeMs, double value);
-    void clear();
 
     int size() const;
     const QPointF& at(int index) const;
-    const QPointF& last() const;
-    int capacity() const;
 
     // What a chart draws of [fromMs, toMs]: every sample when there are at
     // most 2 * buckets of them, otherwise the lowest and the highest sample
@@ -34,7 +31,7 @@ private:
     int pastLast(double timeMs) const;
 
     QVector<QPointF> samples;
-    int m_capacity;
+    int capacity;
 };
 
 #endif

@@ -2,8 +2,8 @@
 
 #include "TrackingLog.h"
 
-TrackingRecord::TrackingRecord(int capacity)
-    : capacity(capacity)
+TrackingRecord::TrackingRecord(int samplesPerSeries)
+    : samplesPerSeries(samplesPerSeries)
 {
 }
 
@@ -15,7 +15,7 @@ bool TrackingRecord::append(const QString& channel, const QString& figure, qint6
             qCDebug(lcChanTrack) << "Too many series, dropped" << channel << figure;
             return false;
         }
-        m_series.append({ channel, figure, SampleSeries(capacity) });
+        m_series.append({ channel, figure, SampleSeries(samplesPerSeries) });
         index = m_series.size() - 1;
     }
     m_series[index].samples.append(timeMs, value);

@@ -25,7 +25,7 @@ public:
     // the record grow without end; further series are refused.
     static constexpr int MaxSeries = 64;
 
-    explicit TrackingRecord(int capacity = DefaultCapacity);
+    explicit TrackingRecord(int samplesPerSeries = DefaultCapacity);
 
     // False when the sample was refused (too many series).
     bool append(const QString& channel, const QString& figure, qint64 timeMs, double value);
@@ -40,7 +40,7 @@ public:
 
 private:
     QVector<Series> m_series;
-    int capacity;
+    int samplesPerSeries;
 };
 
 #endif
