@@ -17,6 +17,7 @@ const QString SoundSpeedRequest("?CA");
 ChannelTracking::ChannelTracking(QWidget* parent)
     : AbstractService(parent)
     , view(new TrackingView(this))
+    , attached(false)
     , soundSpeed(0)
 {
     name = "Tracking";
@@ -39,27 +40,24 @@ AbstractService* ChannelTracking::createInstance()
 // its main service is known.
 void ChannelTracking::reset()
 {
-    followParent();
+    // Taken once only: once the main service is gone parentService() still
+    // gives its address, and only the guarded copy tells.
+    if (!attached && parentService()) {
+        attached = true;
+        mainService = parentService();
+        if (Modem* modem = mainService->modem) {
+            connect(modem, &Modem::l2rBitrateAvailable, this, &ChannelTracking::l2rBitrateAvailable);
+            connect(modem, &Modem::r2lBitrateAvailable, this, &ChannelTracking::r2lBitrateAvailable);
+        }
+    }
     if (!pollTimer.isActive()) {
         pollTimer.start();
         pollSlot();
     }
 }
 
-void ChannelTracking::followParent()
-{
-    if (!mainService)
-        mainService = parentService();
-    if (!mainService || !mainService->modem || followedModem == mainService->modem)
-        return;
-    followedModem = mainService->modem;
-    connect(mainService->modem, &Modem::l2rBitrateAvailable, this, &ChannelTracking::l2rBitrateAvailable);
-    connect(mainService->modem, &Modem::r2lBitrateAvailable, this, &ChannelTracking::r2lBitrateAvailable);
-}
-
 void ChannelTracking::pollSlot()
 {
-    followParent();
     view->refresh(QDateTime::currentMSecsSinceEpoch());
     if (!mainService || !mainService->modem || !mainService->modem->connection()->isConnected())
         return;

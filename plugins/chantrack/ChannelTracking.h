@@ -41,7 +41,6 @@ private slots:
     void pollSlot();
 
 private:
-    void followParent();
     void addFigure(const QString& channel, const char* figure, const QString& value);
 
     TrackingView* view;
@@ -49,7 +48,7 @@ private:
     // The main service goes away before this window does; a guarded pointer
     // keeps the last poll from reaching a deleted service.
     QPointer<AbstractService> mainService;
-    QPointer<QObject> followedModem;
+    bool attached;
     int soundSpeed;
 };
 
