@@ -4,9 +4,9 @@
 
 #include <qwt_date_scale_draw.h>
 #include <qwt_date_scale_engine.h>
-#include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_legenditem.h>
 
 #include <QPen>
 #include <QSet>
@@ -28,20 +28,34 @@ TrackingPlot::TrackingPlot(QWidget* parent)
     timeAxis->setDateFormat(QwtDate::Hour, "hh:mm");
     setAxisScaleDraw(QwtPlot::xBottom, timeAxis);
     setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
-    // The same room for every value axis and the legends above, so the time
-    // axes of stacked charts line up.
-    axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(50);
-    insertLegend(new QwtLegend, QwtPlot::TopLegend);
+    // The same room for every value axis and the legend on the canvas, so
+    // the time axes of stacked charts line up.
+    axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(60);
+    setAxisMaxMajor(QwtPlot::yLeft, 4);
+    auto* legend = new QwtPlotLegendItem;
+    legend->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    legend->setMaxColumns(4);
+    legend->setBackgroundMode(QwtPlotLegendItem::LegendBackground);
+    legend->setBackgroundBrush(QColor(255, 255, 255, 200));
+    legend->setBorderRadius(3);
+    legend->attach(this);
     auto* grid = new QwtPlotGrid;
     grid->setMajorPen(QPen(Qt::lightGray, 0, Qt::DotLine));
     grid->attach(this);
-    setMinimumHeight(120);
+    // A plot takes its size hint as its minimum by default; stacked charts
+    // may share less room than that.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void TrackingPlot::setFigures(const QStringList& charted, const QString& unit)
+QSize TrackingPlot::minimumSizeHint() const
 {
+    return QSize(320, 140);
+}
+
+void TrackingPlot::setFigures(const QString& title, const QStringList& charted)
+{
+    setTitle(title);
     figures = charted;
-    setAxisTitle(QwtPlot::yLeft, unit);
 }
 
 void TrackingPlot::showRecord(const TrackingRecord& record, double fromMs, double toMs)

@@ -21,9 +21,14 @@ public:
 
     explicit TrackingPlot(QWidget* parent = nullptr);
 
-    void setFigures(const QStringList& figures, const QString& unit);
+    void setFigures(const QString& title, const QStringList& figures);
     // Shows the samples of [fromMs, toMs] of the figures it charts.
     void showRecord(const TrackingRecord& record, double fromMs, double toMs);
+
+    // Fixed, so that the tick labels of some time span cannot widen the
+    // window for good (a sub-window grows to its content's minimum, and
+    // never shrinks back by itself).
+    QSize minimumSizeHint() const override;
 
     // The curve of a channel word and figure, or null.
     QwtPlotCurve* curve(const QString& channel, const QString& figure) const;

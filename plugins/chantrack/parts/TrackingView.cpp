@@ -20,12 +20,13 @@ TrackingView::TrackingView(QWidget* parent)
     ui->windowComboBox->addItem(tr("Last 5 min"), FiveMinutesMs);
     ui->windowComboBox->addItem(tr("Last 1 h"), OneHourMs);
     ui->windowComboBox->addItem(tr("All"), AllMs);
-    ui->signalPlot->setTitle(tr("Signal"));
-    ui->signalPlot->setFigures({ TrackingFigures::Rms, TrackingFigures::Level }, tr("modem units"));
-    ui->bitratePlot->setTitle(tr("Bit rate"));
-    ui->bitratePlot->setFigures({ TrackingFigures::L2rBitrate, TrackingFigures::R2lBitrate }, tr("bit/s"));
-    ui->distancePlot->setTitle(tr("Distance"));
-    ui->distancePlot->setFigures({ TrackingFigures::Distance }, tr("m"));
+    ui->signalPlot->setFigures(tr("Signal (modem units)"), { TrackingFigures::Rms, TrackingFigures::Level });
+    ui->bitratePlot->setFigures(tr("Bit rate (bit/s)"), { TrackingFigures::L2rBitrate, TrackingFigures::R2lBitrate });
+    ui->distancePlot->setFigures(tr("Distance (m)"), { TrackingFigures::Distance });
+    // The charts get the room; the log pane what is left.
+    for (TrackingPlot* chart : { ui->signalPlot, ui->bitratePlot, ui->distancePlot })
+        ui->splitter->setStretchFactor(ui->splitter->indexOf(chart), 3);
+    ui->splitter->setStretchFactor(ui->splitter->indexOf(ui->logPane), 1);
 
     connect(ui->windowComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrackingView::redraw);
     connect(ui->pauseButton, &QPushButton::toggled, this, [this](bool paused) {
@@ -34,6 +35,7 @@ TrackingView::TrackingView(QWidget* parent)
     });
     connect(ui->clearButton, &QPushButton::clicked, this, &TrackingView::clear);
     connect(ui->exportButton, &QPushButton::clicked, this, &TrackingView::exportCsv);
+    redraw(); // time axes of now, not of the epoch
 }
 
 TrackingView::~TrackingView()
@@ -64,6 +66,11 @@ void TrackingView::showSoundSpeed(int metresPerSecond)
 void TrackingView::showDistance(double metres)
 {
     ui->distanceLabel->setText(tr("%1 m").arg(metres, 0, 'f', 2));
+}
+
+QSize TrackingView::sizeHint() const
+{
+    return QSize(760, 700).expandedTo(minimumSizeHint());
 }
 
 const TrackingRecord& TrackingView::record() const

@@ -31,6 +31,10 @@ public:
     void showSoundSpeed(int metresPerSecond);
     void showDistance(double metres);
 
+    // Room for three readable charts, less than the charts would take at
+    // their natural height, so the window fits a normal main window.
+    QSize sizeHint() const override;
+
     const TrackingRecord& record() const;
     qint64 timeSpanMs() const;
     void setTimeSpanMs(qint64 span);
