@@ -198,6 +198,22 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // A sub-window grows to its content's minimum and never shrinks back: the
+    // charts must not ask for more than a small screen, whatever they show.
+    void windowFitsASmallScreen()
+    {
+        TrackingView view;
+        QVERIFY(view.minimumSizeHint().width() <= 800);
+        QVERIFY(view.minimumSizeHint().height() <= 600);
+        feedSeconds(view, 7200);
+        for (const qint64 span : { TrackingView::FiveMinutesMs, TrackingView::OneHourMs, TrackingView::AllMs }) {
+            view.setTimeSpanMs(span);
+            view.refresh(Start + 7199 * 1000LL);
+            QVERIFY(view.minimumSizeHint().width() <= 800);
+            QVERIFY(view.minimumSizeHint().height() <= 600);
+        }
+    }
+
     void logPaneKeepsTheNewestLines()
     {
         ModemLogPane pane;
