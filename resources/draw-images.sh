@@ -45,3 +45,9 @@ draw 32x32 usbl-tracking.png -fill '#0f3d5e' -draw 'roundrectangle 1,1 30,30 5,5
 draw 32x32 tracking.png -fill '#1f3b2c' -draw 'roundrectangle 1,1 30,30 5,5' \
   -fill none -stroke '#5ee08a' -strokewidth 2 \
   -draw 'polyline 3,20 8,20 11,8 15,25 19,12 22,18 29,18'
+# Data terminal: a screen with a prompt and a line of text.
+draw 32x32 data-terminal.png -fill '#2d333b' -draw 'roundrectangle 1,1 30,30 5,5' \
+  -fill '#0d1117' -draw 'rectangle 4,5 27,24' \
+  -fill none -stroke '#5ee08a' -strokewidth 2 -draw 'polyline 7,10 11,14 7,18' \
+  -stroke '#c9d1d9' -draw 'line 14,18 23,18' \
+  -stroke none -fill '#8fd3ff' -draw 'rectangle 9,26 22,28'

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   socat openssh-server openssh-client
   imagemagick
+  dpkg-dev file desktop-file-utils man-db
   xvfb xdotool
   fonts-dejavu-core
 )

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 #include "AbstractConnection.h"
 #include "AbstractService.h"
-#include "BuildInfo.h"
+#include "BuildIdentity.h"
 #include "ConnectionDialog.h"
 #include "ConnectionFactory.h"
 #include "Help.h"
@@ -94,7 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionDocumentation, SIGNAL(triggered()), this, SLOT(showModemDocumentation()));
     connect(ui->actionGaussweep_Documentation, SIGNAL(triggered()), this, SLOT(showGaussweepDocumentation()));
 
-    setWindowTitle(QString("T4R-OXA ") + OXA_VERSION);
+    setWindowTitle("T4R-OXA " + BuildIdentity::version());
 
     serviceCommands << "&1 Reset service"
                     << "&2 Restart modem"
@@ -407,8 +407,8 @@ void MainWindow::showAbout()
 {
     QMessageBox box(this);
     box.setWindowTitle("About");
-    box.setText(QString("T4R modem demonstration software") + "\n\nVersion: " + OXA_VERSION
-                + "\n\nBuild info: " + __DATE__ + " " + __TIME__ + "\n(" + OXA_VCS_INFO + ")");
+    box.setText(QString("T4R modem demonstration software") + "\n\nVersion: " + BuildIdentity::version()
+                + "\n\nBuild info: " + BuildIdentity::buildTime() + "\n(" + BuildIdentity::vcsInfo() + ")");
     box.setInformativeText("<b>Halvane Marine Acoustics<br>7 Quay Street<br>Port Alder</b>");
     box.exec();
 }

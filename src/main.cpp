@@ -1,8 +1,10 @@
+#include "BuildIdentity.h"
 #include "DebugLog.h"
 #include "MainWindow.h"
 #include "ShellLog.h"
 
 #include <QApplication>
+#include <QTextStream>
 #include <QtGlobal>
 
 #include <cstring>
@@ -11,6 +13,10 @@ int main(int argc, char* argv[])
 {
     if (argc == 2 && std::strncmp(argv[1], "-h", 2) == 0) {
         qWarning("\t\t-l filename   - log filename");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        QTextStream(stdout) << BuildIdentity::versionText("oxadesk");
         return 0;
     }
     if (argc == 3 && std::strncmp(argv[1], "-l", 2) == 0)

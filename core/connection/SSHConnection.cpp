@@ -13,6 +13,7 @@
 namespace {
 constexpr int ChannelPollMs = 100;
 constexpr int ReadChunk = 1024;
+constexpr int KeepAlivePolls = 10; // one keep-alive a second between commands
 // Long enough for a key exchange over a slow link, short enough that a dead
 // host gives the window back soon.
 constexpr long ConnectTimeoutSeconds = 10;
@@ -39,6 +40,7 @@ SSHConnection::SSHConnection(const QString& address)
     : AbstractConnection(address)
     , session(newSession())
     , channel(nullptr)
+    , idlePolls(0)
     , connectTimeoutSeconds(ConnectTimeoutSeconds)
 {
     m_interfaceName = "ssh";
@@ -273,8 +275,10 @@ bool SSHConnection::waitForConnected(int)
 
 void SSHConnection::poll()
 {
-    if (!channel)
+    if (!channel) {
+        checkIdleLink();
         return;
+    }
     qCDebug(lcConnection) << "poll";
     if (ssh_channel_is_eof(channel)) {
         qCDebug(lcConnection) << "EOF!";
@@ -301,10 +305,32 @@ void SSHConnection::poll()
         }
         qCDebug(lcConnection) << "STDERR=" << errGathered.left(8).toHex() << " (" << errGathered.size() << ")";
     }
-    if (outCount != 0 || errCount != 0)
+    if (outCount != 0 || errCount != 0) {
         qCDebug(lcConnection) << "ERROR";
-    else
+        if (!ssh_is_connected(session))
+            linkLost();
+    } else {
         emit readyRead();
+    }
+}
+
+void SSHConnection::checkIdleLink()
+{
+    if (++idlePolls < KeepAlivePolls)
+        return;
+    idlePolls = 0;
+    // A write into a link the peer has left fails, and the session knows it
+    // is no longer connected from then on.
+    if (ssh_send_ignore(session, "") != SSH_OK || !ssh_is_connected(session))
+        linkLost();
+}
+
+void SSHConnection::linkLost()
+{
+    setError("Lost SSH link to " + hostName() + ": " + QString::fromLocal8Bit(ssh_get_error(session)));
+    channelTimer.stop();
+    renewSession();
+    disconnectedSlot();
 }
 
 int SSHConnection::readNonBlocking(char* buffer, bool standardError)

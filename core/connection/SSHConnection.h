@@ -52,12 +52,17 @@ private:
     qint64 feedCommand(const QByteArray& data);
     int readNonBlocking(char* buffer, bool standardError);
     void releaseChannel();
+    // Between commands nothing is read, so a dead server or a cut link would
+    // only show at the next write: a keep-alive once a second finds it.
+    void checkIdleLink();
+    void linkLost();
 
     ssh_session_struct* session;
     ssh_channel_struct* channel;
     QByteArray pendingWrite;
     QByteArray receiveBuffer;
     QTimer channelTimer;
+    int idlePolls;
     // Bounds each blocking step of open(), so a dead host cannot freeze the
     // event loop for the system's TCP time-out.
     long connectTimeoutSeconds;

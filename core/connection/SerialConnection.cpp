@@ -5,6 +5,7 @@
 #include <QSerialPort>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -107,6 +108,7 @@ bool SerialConnection::open()
     }
     connect(port, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
     connect(port, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+    connect(port, &QSerialPort::errorOccurred, this, &SerialConnection::portErrorSlot);
     connectedSlot();
     return true;
 }
@@ -161,6 +163,24 @@ bool SerialConnection::sendBreak(int msecs)
         return false;
     QThread::msleep(static_cast<unsigned long>(qMax(0, msecs)));
     return port->setBreakEnabled(false);
+}
+
+// A device pulled out (a USB adapter, a cable fault that removes the node)
+// shows only as an error of the port: a resource error, or a read error that
+// comes back at every read of the hung-up device. The link ends there, so the
+// service reopens it once the device is back.
+void SerialConnection::portErrorSlot()
+{
+    if (!port || (port->error() != QSerialPort::ResourceError && port->error() != QSerialPort::ReadError))
+        return;
+    // Not from inside the port's own signal: the port is deleted on the way.
+    QTimer::singleShot(0, this, [this, lost = port] {
+        if (port != lost)
+            return;
+        setError("Lost serial port " + portName + ": " + port->errorString());
+        releasePort();
+        disconnectedSlot();
+    });
 }
 
 void SerialConnection::releasePort()

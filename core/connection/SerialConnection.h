@@ -27,6 +27,9 @@ public slots:
     bool waitForConnected(int msecs) override;
     bool sendBreak(int msecs) override;
 
+private slots:
+    void portErrorSlot();
+
 private:
     void releasePort();
 

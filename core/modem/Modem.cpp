@@ -55,6 +55,8 @@ Modem::Modem(AbstractConnection* connection)
     // One failure per escape: a repeating timer would report the same failed
     // switch every two seconds.
     switchTimer.setSingleShot(true);
+    escapeGuardTimer.setInterval(EscapeGuardMs);
+    escapeGuardTimer.setSingleShot(true);
 
     if (m_connection) {
         connect(m_connection, SIGNAL(connected()), this, SLOT(connectedSlot()));
@@ -97,6 +99,7 @@ Modem::Modem(AbstractConnection* connection)
     }
     connect(&statusTimer, SIGNAL(timeout()), this, SLOT(connectionStatusTimerSlot()));
     connect(&switchTimer, SIGNAL(timeout()), this, SLOT(switchToCommandModeFailedSlot()));
+    connect(&escapeGuardTimer, &QTimer::timeout, this, &Modem::switchToCommandModeSlot);
     init();
 }
 
@@ -138,6 +141,7 @@ void Modem::init()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
     mode = ProbingMode;
+    escapeGuardTimer.stop();
     freeSpace = 0;
     remoteAddress = 0;
     pendingRemoteAddress = -1;
@@ -296,7 +300,7 @@ bool Modem::switchToCommandMode()
     }
     m_connection->setPollEnabled(false);
     mode = SwitchingMode;
-    QTimer::singleShot(EscapeGuardMs, this, SLOT(switchToCommandModeSlot()));
+    escapeGuardTimer.start();
     qCDebug(lcModem) << "Wait 1 sec";
     return true;
 }

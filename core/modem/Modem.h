@@ -132,6 +132,9 @@ private:
     int mode;
     QTimer statusTimer;
     QTimer switchTimer;
+    // The guard second before the escape; a reset cancels it, so no "+++"
+    // goes onto whatever link is up by then.
+    QTimer escapeGuardTimer;
     QList<WriteRecord> writeQueue;
     QByteArray sentData;
     // Destuffs sentData as one stream, so a pair cut between two "?ZE" reports

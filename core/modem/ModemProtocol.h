@@ -61,6 +61,8 @@ constexpr const char* RemoteAddressCommand = "?AR";
 constexpr const char* SetRemoteAddressCommand = "!AR";
 constexpr const char* StoreSettingsCommand = "&W";
 constexpr const char* ResetDropCounterCommand = "!ZD";
+constexpr const char* UsblQuery = "?UP";
+constexpr const char* UsblCompensatedQuery = "?UPX";
 constexpr const char* InstantMessageCommand = "*SENDIM";
 constexpr const char* InstantMessageAck = "ack";
 

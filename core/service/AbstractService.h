@@ -74,6 +74,9 @@ signals:
     void acousticLinkStatusAvailable(const QString& text);
     void bytesDropped(int count);
     void soundSpeedAvailable(int speed);
+    // The modem reported its free buffer space: a service that streams data
+    // writes again on it instead of polling.
+    void bufferFreeSpaceAvailable(const QList<int>& freeSpaces);
 
 public slots:
     void retrySlot();

@@ -1,3 +1,4 @@
+#include "BuildIdentity.h"
 #include "Help.h"
 #include "MainWindow.h"
 
@@ -162,6 +163,8 @@ private slots:
         QVERIFY2(text.startsWith("T4R modem demonstration software\n\nVersion: 1.2.3\n\nBuild info: "), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression("Build info: \\w{3} [ \\d]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d\\n\\(.+\\)\\|<b>")),
                  qPrintable(text));
+        // The same build the programs' --version names.
+        QVERIFY2(text.contains(BuildIdentity::buildTime() + "\n(" + BuildIdentity::vcsInfo() + ")"), qPrintable(text));
     }
 
     void manualOpensInItsOwnWindow()

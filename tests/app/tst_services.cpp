@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -227,6 +228,36 @@ private slots:
         PtyPair pair;
         QVERIFY(pair.start(device));
         QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2000);
+    }
+
+    // A serial adapter pulled out and put back: the service notices, reopens
+    // the link by itself once the device is back, and the modem is probed on
+    // it again.
+    void serialDevicePulledOutAndBack()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.path() + "/ttyModem";
+        const QString farEnd = dir.path() + "/ttyFar";
+        PtyPair pair;
+        QVERIFY(pair.start(device, farEnd));
+        MainWindow w;
+        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QVERIFY(window);
+        AbstractService* service = widgetOf(window)->service();
+        const AbstractConnection* link = service->modem->connection();
+        QTRY_VERIFY(link->isConnected());
+
+        QSignalSpy lost(service, &AbstractService::disconnected);
+        pair.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 2000);
+        QVERIFY(!link->isConnected());
+
+        QVERIFY(pair.start(device, farEnd));
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2500);
+        QSerialPort modemSide(farEnd);
+        QVERIFY(modemSide.open(QIODevice::ReadWrite));
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += modemSide.readAll()).contains("+++AT?AL\r"), 3000);
     }
 
     void usblTrackingTogglesAndClosesWithItsService()

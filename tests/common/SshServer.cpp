@@ -43,6 +43,9 @@ SshServer::~SshServer()
 
 QString SshServer::prepare(const QString& folder)
 {
+    accountLock.setStaleLockTime(0);
+    if (!accountLock.tryLock(240000))
+        return "the test account stays busy";
     dir = folder;
     password = QUuid::createUuid().toString(QUuid::Id128);
     QTcpServer probe;
@@ -121,6 +124,16 @@ void SshServer::stop()
         process->kill();
     process->waitForFinished(3000);
     process.reset();
+}
+
+void SshServer::killSessions()
+{
+    if (!process)
+        return;
+    // The account's own processes and the per-login monitors; either may be
+    // gone with the other already, so finding nothing is no failure.
+    runProgram("pkill", { "-KILL", "-u", User });
+    runProgram("pkill", { "-KILL", "-P", QString::number(process->processId()) });
 }
 
 QString SshServer::address() const

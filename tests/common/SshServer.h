@@ -1,6 +1,7 @@
 #ifndef SSHSERVER_H
 #define SSHSERVER_H
 
+#include <QLockFile>
 #include <QProcess>
 #include <QScopedPointer>
 #include <QString>
@@ -21,6 +22,9 @@ public:
     // `forceCommand`, every login runs that command whatever the client asks for.
     QString start(const QString& keyType, const QString& forceCommand = QString());
     void stop();
+    // Kills every process serving a logged-in session, as a crash or a cut
+    // would end them; the listener stays.
+    void killSessions();
     // "user:password@127.0.0.1:port".
     QString address() const;
 
@@ -28,6 +32,9 @@ public:
     quint16 port = 0;
 
 private:
+    // Every test program that logs in shares the one account and sets its
+    // password: one at a time, across build trees too.
+    QLockFile accountLock { "/tmp/oxa-ssh-test-account.lock" };
     QString dir;
     int keyCount = 0;
     QScopedPointer<QProcess> process;

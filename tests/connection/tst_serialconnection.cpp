@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -181,6 +182,41 @@ private slots:
         c.close();
         QCOMPARE(disconnected.count(), 1);
         QCOMPARE(statuses.at(0).at(0).toString(), "Disconnected from " + host);
+    }
+
+    // A device that vanishes while open (an adapter pulled out) ends the link
+    // with an error naming the port; back under the same name, it opens again.
+    void vanishedDeviceEndsTheLink_data()
+    {
+        QTest::addColumn<bool>("rs485");
+        QTest::newRow("RS232") << false;
+        QTest::newRow("RS485") << true;
+    }
+    void vanishedDeviceEndsTheLink()
+    {
+        QFETCH(bool, rs485);
+        QTemporaryDir dir;
+        const QString device = dir.path() + "/ttyAdapter";
+        PtyPair pair;
+        QVERIFY(pair.start(device));
+        std::unique_ptr<SerialConnection> c(rs485 ? new Serial485Connection(device) : new SerialConnection(device));
+        QVERIFY(c->open());
+        QSignalSpy down(c.get(), &AbstractConnection::disconnected);
+        QSignalSpy errors(c.get(), &AbstractConnection::error);
+        QElapsedTimer sincePulled;
+        sincePulled.start();
+        pair.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 3000);
+        qInfo("link end noticed %lld ms after the device went", sincePulled.elapsed());
+        QVERIFY(!c->isConnected());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().startsWith("Lost serial port " + device + ": "),
+                 qPrintable(errors.at(0).at(0).toString()));
+
+        QVERIFY(pair.start(device));
+        QVERIFY(c->open());
+        QVERIFY(c->isConnected());
+        QCOMPARE(down.count(), 1);
     }
 
     void bytesBothWaysWithCarriageReturn()

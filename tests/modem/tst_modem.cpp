@@ -234,6 +234,40 @@ private slots:
         QVERIFY(modemSilent());
     }
 
+    // A reset during the guard second cancels the escape: no "+++" goes onto
+    // the link that is up by the time the second is over.
+    void resetCancelsPendingEscape_data()
+    {
+        QTest::addColumn<bool>("linkLost");
+        QTest::newRow("link lost") << true;
+        QTest::newRow("driver closed and reopened") << false;
+    }
+    void resetCancelsPendingEscape()
+    {
+        QFETCH(bool, linkLost);
+        QVERIFY(toDataMode());
+        QVERIFY(modem->switchToCommandMode());
+        if (linkLost) {
+            QSignalSpy down(modem->connection(), &AbstractConnection::disconnected);
+            peer->abort();
+            QTRY_VERIFY(!down.isEmpty());
+        } else {
+            modem->close();
+        }
+        QVERIFY(modem->open());
+        QVERIFY(server.waitForNewConnection(2000));
+        delete peer;
+        peer = server.nextPendingConnection();
+        fromModem.clear();
+        // Past the guard second: only whole back escape sequences arrive.
+        modemSilent(1300);
+        for (const QByteArray& line : fromModem.split('\n')) {
+            if (!line.isEmpty())
+                QVERIFY2(line.startsWith("+++AT") && line.count("+++") == 1, line.constData());
+        }
+        QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
+    }
+
     // What follows the "OK" line in the same chunk is command-mode text, not
     // thrown away.
     void bytesAfterOkAreCommandAnswers()

@@ -434,6 +434,29 @@ private slots:
         QCOMPARE(runToEof(c, "echo found\n"), QByteArray("found\n"));
     }
 
+    // A link whose server side dies while no command runs is noticed within
+    // a bounded time and reported like any lost link; the server takes new
+    // logins all the while.
+    void idleLinkLossNoticed()
+    {
+        SSHConnection c(goodAddress());
+        QVERIFY(c.open());
+        QSignalSpy down(&c, &AbstractConnection::disconnected);
+        QSignalSpy errors(&c, &AbstractConnection::error);
+        QElapsedTimer sinceCut;
+        sinceCut.start();
+        server.killSessions();
+        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 5000);
+        qInfo("lost link noticed %lld ms after the server side died", sinceCut.elapsed());
+        QVERIFY(!c.isConnected());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().startsWith("Lost SSH link to 127.0.0.1"),
+                 qPrintable(errors.at(0).at(0).toString()));
+
+        QVERIFY(c.open());
+        QCOMPARE(runToEof(c, "echo back\n"), QByteArray("back\n"));
+    }
+
     // Later writes feed the command; a final byte 4 closes its input and is
     // not sent itself.
     void standardInputClosedByByte4_data()

@@ -21,6 +21,10 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
             options.help = true;
             return true;
         }
+        if (name == "--version") {
+            options.version = true;
+            return true;
+        }
         if (name == "--events") {
             options.events = true;
             continue;

@@ -25,6 +25,7 @@ struct CatOptions
     QString interfaceName;
     QString address;
     bool help = false;
+    bool version = false;
 
     // Fills `options` from the arguments (program name first); false with
     // `error` set when they do not make sense.

@@ -1,3 +1,4 @@
+#include "BuildIdentity.h"
 #include "CatOptions.h"
 #include "ModemCat.h"
 
@@ -20,6 +21,10 @@ int main(int argc, char* argv[])
     }
     if (options.help) {
         QTextStream(stdout) << CatOptions::usage() << "\n";
+        return 0;
+    }
+    if (options.version) {
+        QTextStream(stdout) << BuildIdentity::versionText("modemcat");
         return 0;
     }
     ModemCat cat(options);

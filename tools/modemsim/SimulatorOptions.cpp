@@ -48,6 +48,7 @@ bool SimulatorOptions::parse(const QStringList& arguments, SimulatorOptions& opt
         { "chunky", "Deliver output to the host in random small chunks." },
         { "garbage", "Inject malformed and unknown answer lines now and then." },
         { "refuse-escape", "Never switch to command mode." },
+        { "version", "Print the version and build identity." },
     });
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -56,6 +57,10 @@ bool SimulatorOptions::parse(const QStringList& arguments, SimulatorOptions& opt
     if (parser.isSet("help")) {
         error = parser.helpText();
         return false;
+    }
+    if (parser.isSet("version")) {
+        options.version = true;
+        return true;
     }
     if (!parser.positionalArguments().isEmpty()) {
         error = "unexpected argument " + parser.positionalArguments().first();

@@ -24,6 +24,8 @@ struct SimulatorOptions
     bool garbage = false;
     bool refuseEscape = false;
 
+    bool version = false; // print the version and nothing else
+
     // Fills `options` from the arguments (program name first); false with
     // `error` set when they do not make sense.
     static bool parse(const QStringList& arguments, SimulatorOptions& options, QString& error);

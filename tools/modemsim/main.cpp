@@ -1,3 +1,4 @@
+#include "BuildIdentity.h"
 #include "QuitOnSignal.h"
 #include "Simulator.h"
 #include "SimulatorOptions.h"
@@ -19,6 +20,10 @@ int main(int argc, char* argv[])
     if (!SimulatorOptions::parse(app.arguments(), options, error)) {
         err << "modemsim: " << error.trimmed() << "\n";
         return 2;
+    }
+    if (options.version) {
+        out << BuildIdentity::versionText("modemsim");
+        return 0;
     }
     if (options.verbose)
         QLoggingCategory::setFilterRules("modemsim.debug=true");

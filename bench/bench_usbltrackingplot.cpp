@@ -1,0 +1,134 @@
+// Drawing cost of the USBL tracking plot: a full history against a bare plot
+// of the same dots, one fix with a long track against one with a short track,
+// and the memory the kept fixes take.
+#include "USBLTrackingPlot.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QWindow>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <qwt_plot_curve.h>
+
+namespace {
+const QSize PlotSize(600, 600);
+const QPen HistoryPen(Qt::blue, 5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
+
+// Somewhere on a 200 m square, the same for every run.
+QPointF position(int i)
+{
+    return QPointF((i * 37) % 200 - 100, (i * 91) % 200 - 100);
+}
+
+void addFixes(USBLTrackingPlot& plot, int from, int count)
+{
+    for (int i = from; i < from + count; ++i) {
+        const QPointF p = position(i);
+        plot.addPoint(p.x(), p.y(), -20);
+    }
+}
+
+// Shown and laid out, so that painting the canvas really draws.
+bool showPlot(QwtPlot& plot)
+{
+    plot.resize(PlotSize);
+    plot.show();
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && !(plot.windowHandle() && plot.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return plot.canvas()->width() > 400 && plot.canvas()->height() > 400;
+}
+
+// Replotting only schedules a paint; this draws it now, as the event loop would.
+void paint(QwtPlot& plot)
+{
+    plot.canvas()->repaint();
+}
+
+void BM_RedrawFullHistory(benchmark::State& state)
+{
+    USBLTrackingPlot plot;
+    if (!showPlot(plot)) {
+        state.SkipWithError("the plot did not show");
+        return;
+    }
+    plot.setHistory(10000);
+    addFixes(plot, 0, 10000);
+    for (auto _ : state) {
+        plot.redraw();
+        paint(plot);
+    }
+}
+BENCHMARK(BM_RedrawFullHistory)->Unit(benchmark::kMillisecond);
+
+void BM_BarePlotSameDots(benchmark::State& state)
+{
+    QwtPlot plot;
+    if (!showPlot(plot)) {
+        state.SkipWithError("the plot did not show");
+        return;
+    }
+    plot.setAutoReplot(false);
+    QVector<double> x, y;
+    for (int i = 0; i < 10000; ++i) {
+        x << position(i).x();
+        y << position(i).y();
+    }
+    auto* curve = new QwtPlotCurve;
+    curve->setStyle(QwtPlotCurve::Dots);
+    curve->setPen(HistoryPen);
+    curve->attach(&plot);
+    for (auto _ : state) {
+        curve->setRawSamples(x.constData(), y.constData(), x.size());
+        plot.replot();
+        paint(plot);
+    }
+}
+BENCHMARK(BM_BarePlotSameDots)->Unit(benchmark::kMillisecond);
+
+// One fix (addPoint + redraw, drawn) with history 50 after `range(0)` fixes.
+void BM_OneFixAfter(benchmark::State& state)
+{
+    USBLTrackingPlot plot;
+    if (!showPlot(plot)) {
+        state.SkipWithError("the plot did not show");
+        return;
+    }
+    plot.setHistory(50);
+    const int kept = int(state.range(0));
+    addFixes(plot, 0, kept);
+    int next = kept;
+    for (auto _ : state) {
+        addFixes(plot, next++, 1);
+        plot.redraw();
+        paint(plot);
+    }
+}
+BENCHMARK(BM_OneFixAfter)->Arg(100)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_MemoryPer100000Fixes(benchmark::State& state)
+{
+    for (auto _ : state) {
+        USBLTrackingPlot plot;
+        const size_t before = mallinfo2().uordblks;
+        addFixes(plot, 0, 100000);
+        const size_t after = mallinfo2().uordblks;
+        state.counters["bytes"] = double(after - before);
+    }
+}
+BENCHMARK(BM_MemoryPer100000Fixes)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules("oxa.posplot.debug=false");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

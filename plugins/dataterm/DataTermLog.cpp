@@ -1,0 +1,3 @@
+#include "DataTermLog.h"
+
+Q_LOGGING_CATEGORY(lcDataTerm, "oxa.dataterm")

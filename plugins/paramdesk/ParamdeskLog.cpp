@@ -1,0 +1,3 @@
+#include "ParamdeskLog.h"
+
+Q_LOGGING_CATEGORY(lcParamdesk, "oxa.paramdesk")

@@ -1,0 +1,3 @@
+#include "PosplotLog.h"
+
+Q_LOGGING_CATEGORY(lcPosplot, "oxa.posplot")

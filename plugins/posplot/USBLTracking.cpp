@@ -1,0 +1,272 @@
+#include "USBLTracking.h"
+
+#include "ModemProtocol.h"
+#include "PosplotLog.h"
+#include "TcpListenConnection.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+constexpr int StatusPollMs = 1000;
+constexpr int IndicatorMs = 700;
+const QSize IndicatorSize(22, 22);
+constexpr int AxisComboWidth = 120;
+const QString ListenAddress("0.0.0.0:9800");
+const QString DefaultLogName("usbl.log");
+const QString DefaultLogFolder("/T4R-OXA/Logs/");
+
+QString number(double value)
+{
+    // Always C notation ("." decimal point), whatever the user's locale: other
+    // programs read these lines.
+    return QString::number(value, 'g', 6);
+}
+
+// One fix as the live output and the log carry it: "first,second,x,y,z".
+QString fixLine(int first, int second, double x, double y, double z)
+{
+    return QString::number(first) + "," + QString::number(second) + "," + number(x) + "," + number(y) + ","
+        + number(z);
+}
+
+// "usbl.log" -> "usbl.1.log", "track" -> "track.1".
+QString numberedName(const QFileInfo& file, int n)
+{
+    QString name = file.completeBaseName() + "." + QString::number(n);
+    if (!file.suffix().isEmpty())
+        name += "." + file.suffix();
+    return file.absoluteDir().filePath(name);
+}
+
+// A log is restarted each time logging is switched on; the track recorded so
+// far moves to the first free numbered name instead of being overwritten.
+bool setPreviousLogAside(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() == 0)
+        return true;
+    int n = 1;
+    while (QFileInfo::exists(numberedName(file, n)))
+        ++n;
+    return QFile::rename(path, numberedName(file, n));
+}
+} // namespace
+
+USBLTracking::USBLTracking(QWidget* parent)
+    : AbstractService(parent)
+    , lastFixKey(0)
+    , listener(nullptr)
+    , listening(false)
+{
+    name = "USBL Tracking";
+    ui.setupUi(this);
+    subService = true;
+    connect(ui.usblTrackingPlot, &USBLTrackingPlot::scaleChanged, this, &USBLTracking::scaleChanged);
+
+    setLogPath(QDir::homePath() + DefaultLogFolder + DefaultLogName);
+
+    statusTimer.setInterval(StatusPollMs);
+    connect(&statusTimer, &QTimer::timeout, this, &USBLTracking::statusSlot);
+    updatedTimer.setInterval(IndicatorMs);
+    connect(&updatedTimer, &QTimer::timeout, this, &USBLTracking::updatedSlot);
+    indicatorIcon.addPixmap(QPixmap(":/online.png").scaled(IndicatorSize), QIcon::Normal, QIcon::On);
+    indicatorIcon.addPixmap(QPixmap(":/idle.png").scaled(IndicatorSize), QIcon::Normal, QIcon::Off);
+    showIndicator(false);
+
+    motionCompensationToggled(false);
+}
+
+USBLTracking::~USBLTracking()
+{
+    qCDebug(lcPosplot) << "USBLTracking destructor";
+    delete listener;
+    statusTimer.stop();
+    logFile.close();
+}
+
+AbstractService* USBLTracking::createInstance()
+{
+    return new USBLTracking;
+}
+
+// A further call leaves a listener that is up with its client; one that could
+// not listen tries again.
+void USBLTracking::reset()
+{
+    // The main service goes first when its window closes, while this window
+    // waits for its deferred deletion: no poll may reach the dead service.
+    if (AbstractService* parent = parentService())
+        connect(parent, &QObject::destroyed, this, &USBLTracking::parentDestroyedSlot, Qt::UniqueConnection);
+    if (!listener) {
+        listener = new TcpListenConnection(ListenAddress);
+        listener->setParent(this); // deleted first, by the destructor
+    }
+    if (!listening) {
+        listening = listener->open();
+        if (!listening)
+            setError(tr("Live output is off: TCP port 9800 is in use"));
+    }
+    if (!statusTimer.isActive())
+        statusTimer.start();
+}
+
+void USBLTracking::statusSlot()
+{
+    if (AbstractService* parent = parentService())
+        parent->sendBackEscSeq(ui.motionCompensationCheckBox->isChecked() ? ModemProtocol::UsblCompensatedQuery
+                                                                       : ModemProtocol::UsblQuery);
+}
+
+// The modem computes the compensated coordinates; here only the axes change
+// their names, and the plot starts afresh so that the two frames never mix.
+void USBLTracking::motionCompensationToggled(bool on)
+{
+    USBLTrackingPlot* plot = ui.usblTrackingPlot;
+    plot->clear();
+    const QStringList names = on ? QStringList { "West<->East", "South<->North", "Altitude" }
+                                 : QStringList { "X", "Y", "Z" };
+    plot->setAxisNames(names.at(0), names.at(1), names.at(2));
+
+    QComboBox* pairs = ui.axisesComboBox;
+    const int oldPairs = pairs->count();
+    pairs->addItems({ names.at(0) + " " + names.at(1), names.at(0) + " " + names.at(2),
+                      names.at(1) + " " + names.at(2) });
+    setAxises(pairs->itemText(oldPairs));
+    for (int i = 0; i < oldPairs; ++i)
+        pairs->removeItem(0);
+    pairs->setFixedWidth(qMax(AxisComboWidth, pairs->sizeHint().width()));
+    ui.thirdCoordinateLabel->setText(plot->thirdAxisName() + "=");
+}
+
+void USBLTracking::parentDestroyedSlot()
+{
+    setParentService(nullptr);
+}
+
+void USBLTracking::updatedSlot()
+{
+    updatedTimer.stop();
+    showIndicator(false);
+}
+
+void USBLTracking::showIndicator(bool on)
+{
+    ui.updatedLabel->setPixmap(indicatorIcon.pixmap(IndicatorSize, QIcon::Normal, on ? QIcon::On : QIcon::Off));
+}
+
+void USBLTracking::setAxises(const QString& pair)
+{
+    ui.usblTrackingPlot->setAxises(pair);
+    ui.thirdCoordinateLabel->setText(ui.usblTrackingPlot->thirdAxisName() + "=");
+}
+
+void USBLTracking::setHistorySlot(const QString& text)
+{
+    ui.usblTrackingPlot->setHistory(text.toInt());
+}
+
+void USBLTracking::toggleHistorySlot(bool on)
+{
+    ui.usblTrackingPlot->setHistory(on ? ui.historyComboBox->currentText().toInt() : 0);
+}
+
+// The modem answers every poll with its latest fix; the first value changes
+// only with a new one, and 0 means none yet.
+void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, double z)
+{
+    if (first == 0 || first == lastFixKey)
+        return;
+    lastFixKey = first;
+
+    updatedTimer.stop();
+    showIndicator(true);
+    updatedTimer.start();
+
+    qCDebug(lcPosplot).noquote() << "Received USBL: " + number(x) + ", " + number(y) + ", " + number(z);
+    ui.usblTrackingPlot->addPoint(x, y, z);
+    ui.usblTrackingPlot->redraw();
+
+    const QString line = fixLine(first, second, x, y, z);
+    if (listener)
+        listener->writeLine("$" + line + "\r");
+    if (ui.logToCheckBox->isChecked() && logFile.isOpen()) {
+        logFile.write(line.toLatin1() + "\n");
+        logFile.flush();
+    }
+    const double coordinates[] = { x, y, z };
+    ui.thirdCoordinateValueLabel->setText(number(coordinates[ui.usblTrackingPlot->thirdAxis()]));
+}
+
+void USBLTracking::scaleChanged()
+{
+    ui.autoScaleCheckBox->setChecked(false);
+}
+
+// The button picks a folder; the log keeps its file name, so that logging can
+// be switched on right after browsing.
+void USBLTracking::logToBrowseButtonClicked()
+{
+    const QString current = QDir::fromNativeSeparators(ui.logToLineEdit->text());
+    const QFileInfo file(current);
+    const bool named = !current.isEmpty() && !file.fileName().isEmpty() && !file.isDir();
+    QString start = current.isEmpty() ? QDir::homePath() : current;
+    if (named)
+        start = file.absolutePath();
+    const QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Directory"), start, options);
+    if (folder.isEmpty())
+        return;
+    setLogPath(QDir(folder).filePath(named ? file.fileName() : DefaultLogName));
+}
+
+void USBLTracking::setLogPath(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    ui.logToLineEdit->setText(shown);
+    ui.logToLineEdit->setToolTip(shown);
+}
+
+void USBLTracking::logToCheckBoxToggled(bool on)
+{
+    if (!on) {
+        logFile.close();
+        return;
+    }
+    if (!startLog()) {
+        // A box left checked would claim a log that is not being written.
+        ui.logToCheckBox->setChecked(false);
+    }
+}
+
+bool USBLTracking::startLog()
+{
+    const QString path = QDir::fromNativeSeparators(ui.logToLineEdit->text());
+    const QDir folder = QFileInfo(path).absoluteDir();
+    if (!folder.exists()) {
+        qCDebug(lcPosplot) << "Creating new dir:" << folder.absolutePath();
+        folder.mkpath(".");
+    }
+    logFile.close();
+    if (!setPreviousLogAside(path)) {
+        setError(tr("Can't move the previous log \"%1\" aside; logging is off").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    logFile.setFileName(path);
+    if (!logFile.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qCDebug(lcPosplot) << "Can't open file:" << path;
+        setError(tr("Can't open the log file \"%1\"; logging is off").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+void USBLTracking::addCustomPointButtonClicked()
+{
+    // Text that is not a number counts as 0.
+    ui.usblTrackingPlot->addCustomPoint(ui.customPointXLineEdit->text().toDouble(),
+                                        ui.customPointYLineEdit->text().toDouble(),
+                                        ui.customPointZLineEdit->text().toDouble());
+    ui.usblTrackingPlot->redraw();
+}

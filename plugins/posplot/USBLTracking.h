@@ -1,0 +1,62 @@
+#ifndef USBLTRACKING_H
+#define USBLTRACKING_H
+
+#include "AbstractService.h"
+#include "ServiceInterface.h"
+#include "UsblTrackingInterface.h"
+#include "ui_USBLTracking.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QTimer>
+
+class AbstractConnection;
+
+// Where the remote modems are, by the local modem's USBL fixes: polls the main
+// service's modem once a second and plots every new fix, shows it, logs it on
+// request and streams it as a text line to a client on TCP port 9800.
+class USBLTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_INTERFACES(ServiceInterface UsblTrackingInterface)
+
+public:
+    explicit USBLTracking(QWidget* parent = nullptr);
+    ~USBLTracking() override;
+
+    AbstractService* createInstance() override;
+    void reset() override;
+
+private slots:
+    void statusSlot();
+    void motionCompensationToggled(bool on);
+    void updatedSlot();
+    void parentDestroyedSlot();
+
+public slots:
+    void setAxises(const QString& pair);
+    void setHistorySlot(const QString& text);
+    void toggleHistorySlot(bool on);
+    void usblAvailableSlot(int first, int second, double x, double y, double z) override;
+    void scaleChanged();
+    void logToBrowseButtonClicked();
+    void logToCheckBoxToggled(bool on);
+    void addCustomPointButtonClicked();
+
+private:
+    void showIndicator(bool on);
+    void setLogPath(const QString& path);
+    bool startLog();
+
+    Ui::USBLTracking ui;
+    int lastFixKey;
+    QTimer statusTimer;
+    QTimer updatedTimer;
+    QIcon indicatorIcon;
+    AbstractConnection* listener;
+    bool listening;
+    QFile logFile;
+};
+
+#endif

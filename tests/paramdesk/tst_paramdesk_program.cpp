@@ -1,0 +1,61 @@
+#include "AbstractService.h"
+#include "AbstractServiceWidget.h"
+#include "MainWindow.h"
+#include "Modem.h"
+#include "SimulatorProcess.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The configurator as the program opens it from the connection dialog's
+// choice: found in the program's services folder, wrapped in its window and
+// downloading from the simulator.
+class ParamdeskProgramTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toLocal8Bit());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+    }
+
+    void opensAndDownloads()
+    {
+        SimulatorProcess simulator({ "--nodes", "1", "--guard", "20" });
+        QVERIFY2(simulator.start(), "modemsim does not start");
+        MainWindow window;
+        AbstractService* prototype = window.findService("Modem configurator");
+        QVERIFY2(prototype, "the program offers no modem configurator");
+
+        QMdiSubWindow* sub = window.createService(prototype, "tcp", simulator.tcpAddress(1));
+        QVERIFY(sub);
+        auto* wrapper = qobject_cast<AbstractServiceWidget*>(sub->widget());
+        QVERIFY(wrapper);
+        AbstractService* service = wrapper->service();
+        QVERIFY(service != prototype);
+        QVERIFY(!wrapper->findChild<QAbstractButton*>("showTrackingPushButton"));
+        QSignalSpy dataMode(service->modem, &Modem::switchedToDataMode);
+        QVERIFY(dataMode.wait(8000));
+
+        service->findChild<QAbstractButton*>("downloadButton")->click();
+        QVERIFY(dataMode.wait(8000));
+        QCOMPARE(service->findChild<QSpinBox*>("localAddressSpinBox")->value(), 1);
+        QCOMPARE(wrapper->findChild<QLabel*>("statusBarLabel")->text(), QString("Switching to Data Mode"));
+    }
+};
+
+QTEST_MAIN(ParamdeskProgramTest)
+#include "tst_paramdesk_program.moc"

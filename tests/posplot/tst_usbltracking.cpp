@@ -1,0 +1,353 @@
+#include "MessageLog.h"
+#include "USBLTracking.h"
+#include "USBLTrackingPlot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qwt_plot_curve.h>
+
+// The service fed fixes as its main service's modem delivers them, with its
+// home folder in a temporary place: log file, fix line, controls.
+class UsblTrackingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<QTemporaryDir> home;
+    QScopedPointer<USBLTracking> service;
+
+    template <typename T>
+    T* child(const char* name) const
+    {
+        T* widget = service->findChild<T*>(name);
+        if (!widget)
+            qFatal("no %s", name);
+        return widget;
+    }
+
+    USBLTrackingPlot* plot() const { return child<USBLTrackingPlot>("usblTrackingPlot"); }
+    QCheckBox* logTo() const { return child<QCheckBox>("logToCheckBox"); }
+    QLineEdit* logPath() const { return child<QLineEdit>("logToLineEdit"); }
+    QString defaultLog() const { return home->filePath("T4R-OXA/Logs/usbl.log"); }
+
+    QVector<QPointF> dots(const QColor& colour) const
+    {
+        QVector<QPointF> points;
+        for (QwtPlotItem* item : plot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            auto* curve = static_cast<QwtPlotCurve*>(item);
+            if (curve->pen().color() == colour) {
+                for (size_t i = 0; i < curve->dataSize(); ++i)
+                    points << curve->sample(i);
+            }
+        }
+        return points;
+    }
+
+    static QStringList lines(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return { "<missing>" };
+        return QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Answers the folder dialog the browse button opens once it shows.
+    static void answerFolderDialog(const QString& folder)
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, [folder] { answerFolderDialog(folder); });
+            return;
+        }
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Fix lines are read by other programs: never a decimal comma.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void init()
+    {
+        home.reset(new QTemporaryDir);
+        qputenv("HOME", home->path().toLocal8Bit());
+        service.reset(new USBLTracking);
+    }
+
+    void cleanup()
+    {
+        service.reset();
+        home.reset();
+    }
+
+    void fixLineFormat_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("thirdValue");
+
+        QTest::newRow("example") << 12.5 << -3.25 << -40.0 << "1234,1230,12.5,-3.25,-40" << "-40";
+        QTest::newRow("six significant digits")
+            << 0.1234567 << 123456.7 << 1.5e-5 << "1234,1230,0.123457,123457,1.5e-05" << "1.5e-05";
+        QTest::newRow("scientific when shorter")
+            << 1234567.0 << 1e6 << 100000.0 << "1234,1230,1.23457e+06,1e+06,100000" << "100000";
+        QTest::newRow("zeros") << 0.0 << -0.5 << 0.0 << "1234,1230,0,-0.5,0" << "0";
+    }
+
+    void fixLineFormat()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, z);
+        QFETCH(QString, line);
+        QFETCH(QString, thirdValue);
+
+        logTo()->setChecked(true);
+        service->usblAvailableSlot(1234, 1230, x, y, z);
+        QCOMPARE(lines(defaultLog()), QStringList { line });
+        QCOMPARE(child<QLabel>("thirdCoordinateValueLabel")->text(), thirdValue);
+    }
+
+    void defaultLogFolderIsCreated()
+    {
+        QCOMPARE(logPath()->text(), QDir::toNativeSeparators(defaultLog()));
+        QVERIFY(!QFileInfo::exists(home->filePath("T4R-OXA")));
+        MessageLog log;
+        logTo()->setChecked(true);
+        QVERIFY(QFileInfo(defaultLog()).isFile());
+        QVERIFY(log.containsPart("Creating new dir:"));
+        QVERIFY(!logPath()->isEnabled());
+        QVERIFY(!child<QPushButton>("logToBrowseButton")->isEnabled());
+    }
+
+    void fixKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QStringList>("logged");
+
+        QTest::newRow("duplicate") << QList<int> { 5, 5 } << QStringList { "5,9,1,2,3" };
+        QTest::newRow("zero is no fix") << QList<int> { 0 } << QStringList {};
+        QTest::newRow("zero leaves the last key") << QList<int> { 5, 0, 5 } << QStringList { "5,9,1,2,3" };
+        QTest::newRow("a key may come back") << QList<int> { 5, 6, 5 }
+                                             << QStringList { "5,9,1,2,3", "6,9,1,2,3", "5,9,1,2,3" };
+    }
+
+    void fixKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, logged);
+
+        logTo()->setChecked(true);
+        for (int key : keys)
+            service->usblAvailableSlot(key, 9, 1, 2, 3);
+        QCOMPARE(lines(defaultLog()), logged);
+        QCOMPARE(dots(Qt::blue).size() + dots(Qt::red).size(), logged.size());
+    }
+
+    void fixWhileLoggingIsOffIsPlottedNotLogged()
+    {
+        logTo()->setChecked(true);
+        service->usblAvailableSlot(1, 2, 10, 20, 30);
+        logTo()->setChecked(false);
+        service->usblAvailableSlot(2, 2, 11, 21, 31);
+        QCOMPARE(lines(defaultLog()), QStringList { "1,2,10,20,30" });
+        QCOMPARE(dots(Qt::blue), QVector<QPointF> { QPointF(10, 20) });
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(11, 21) });
+    }
+
+    void restartedLogKeepsThePreviousTrack()
+    {
+        const QString logs = home->filePath("T4R-OXA/Logs/");
+        for (int key = 1; key <= 3; ++key) {
+            logTo()->setChecked(true);
+            service->usblAvailableSlot(key, 2, 0, 0, 0);
+            logTo()->setChecked(false);
+        }
+        QCOMPARE(lines(logs + "usbl.1.log"), QStringList { "1,2,0,0,0" });
+        QCOMPARE(lines(logs + "usbl.2.log"), QStringList { "2,2,0,0,0" });
+        QCOMPARE(lines(logs + "usbl.log"), QStringList { "3,2,0,0,0" });
+
+        // An empty log is not worth a numbered copy.
+        logTo()->setChecked(true);
+        logTo()->setChecked(false);
+        logTo()->setChecked(true);
+        QVERIFY(!QFileInfo::exists(logs + "usbl.4.log"));
+    }
+
+    void logThatCannotBeOpenedIsReported()
+    {
+        QSignalSpy errors(service.data(), &AbstractService::error);
+        MessageLog log;
+        logPath()->setText(QDir::toNativeSeparators(home->path()));
+        logTo()->setChecked(true);
+
+        QVERIFY(!logTo()->isChecked());
+        QVERIFY(logPath()->isEnabled());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.at(0).at(0).toString().contains(QDir::toNativeSeparators(home->path())));
+        QVERIFY(log.containsPart("Can't open file:"));
+        QVERIFY(QFileInfo(home->path()).isDir());
+    }
+
+    void browsingPicksTheFolderOfTheLog_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("fileName");
+
+        QTest::newRow("keeps the file name") << "track.txt" << true << "track.txt";
+        QTest::newRow("a folder gets the default name") << "" << true << "usbl.log";
+        QTest::newRow("cancel changes nothing") << "track.txt" << false << "";
+    }
+
+    void browsingPicksTheFolderOfTheLog()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, accept);
+        QFETCH(QString, fileName);
+
+        const QString before = QDir::toNativeSeparators(home->filePath(field));
+        logPath()->setText(before);
+        const QString folder = home->filePath("chosen");
+        QVERIFY(QDir().mkpath(folder));
+        QTimer::singleShot(0, [folder, accept] { answerFolderDialog(accept ? folder : QString()); });
+        child<QPushButton>("logToBrowseButton")->click();
+
+        if (!accept) {
+            QCOMPARE(logPath()->text(), before);
+            return;
+        }
+        const QString path = QDir::toNativeSeparators(folder + "/" + fileName);
+        QCOMPARE(logPath()->text(), path);
+        QCOMPARE(logPath()->toolTip(), path);
+        logTo()->setChecked(true);
+        QVERIFY(logTo()->isChecked());
+        QVERIFY(QFileInfo(path).isFile());
+    }
+
+    void motionCompensationRelabelsAndClears()
+    {
+        auto* pairs = child<QComboBox>("axisesComboBox");
+        auto* compensation = child<QCheckBox>("motionCompensationCheckBox");
+        auto* thirdName = child<QLabel>("thirdCoordinateLabel");
+        service->usblAvailableSlot(1, 2, 10, 20, 30);
+        plot()->addCustomPoint(5, 5, 5);
+        pairs->setCurrentIndex(2);
+
+        compensation->setChecked(true);
+        QStringList items;
+        for (int i = 0; i < pairs->count(); ++i)
+            items << pairs->itemText(i);
+        const QStringList compensated { "West<->East South<->North", "West<->East Altitude", "South<->North Altitude" };
+        QCOMPARE(items, compensated);
+        QCOMPARE(pairs->currentIndex(), 0);
+        QCOMPARE(plot()->axisTitle(QwtPlot::xBottom).text(), QString("West<->East, m"));
+        QCOMPARE(plot()->axisTitle(QwtPlot::yLeft).text(), QString("South<->North, m"));
+        QCOMPARE(thirdName->text(), QString("Altitude="));
+        QCOMPARE(dots(Qt::black), QVector<QPointF> { QPointF(0, 0) });
+        QVERIFY(dots(Qt::red).isEmpty());
+
+        compensation->setChecked(false);
+        QCOMPARE(pairs->itemText(0), QString("X Y"));
+        QCOMPARE(pairs->count(), 3);
+        QCOMPARE(thirdName->text(), QString("Z="));
+    }
+
+    void thirdCoordinate_data()
+    {
+        QTest::addColumn<int>("pair");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("X Y shows z") << 0 << "Z=" << "3.5";
+        QTest::newRow("X Z shows y") << 1 << "Y=" << "-2";
+        QTest::newRow("Y Z shows x") << 2 << "X=" << "1";
+    }
+
+    void thirdCoordinate()
+    {
+        QFETCH(int, pair);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+
+        child<QComboBox>("axisesComboBox")->setCurrentIndex(pair);
+        service->usblAvailableSlot(1, 2, 1, -2, 3.5);
+        QCOMPARE(child<QLabel>("thirdCoordinateLabel")->text(), name);
+        QCOMPARE(child<QLabel>("thirdCoordinateValueLabel")->text(), value);
+    }
+
+    void customPoint_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QPointF>("shown"); // on X Y
+        QTest::newRow("not a number counts as 0") << QStringList { "1", "abc", "2" } << QPointF(1, 0);
+        QTest::newRow("reals") << QStringList { "-3.5", "4.25", "" } << QPointF(-3.5, 4.25);
+    }
+
+    void customPoint()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QPointF, shown);
+
+        child<QLineEdit>("customPointXLineEdit")->setText(fields.at(0));
+        child<QLineEdit>("customPointYLineEdit")->setText(fields.at(1));
+        child<QLineEdit>("customPointZLineEdit")->setText(fields.at(2));
+        child<QPushButton>("pushButton")->click();
+        QCOMPARE(dots(Qt::black), (QVector<QPointF> { QPointF(0, 0), shown }));
+    }
+
+    void historyControls()
+    {
+        auto* history = child<QCheckBox>("checkBox");
+        auto* length = child<QComboBox>("historyComboBox");
+        QCOMPARE(length->currentText(), QString("50"));
+        for (int key = 1; key <= 60; ++key)
+            service->usblAvailableSlot(key, 2, key, key, key);
+        QCOMPARE(dots(Qt::blue).size(), 49);
+
+        history->setChecked(false);
+        QVERIFY(!length->isEnabled());
+        QVERIFY(dots(Qt::blue).isEmpty());
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(60, 60) });
+
+        history->setChecked(true);
+        QCOMPARE(dots(Qt::blue).size(), 49);
+        length->setCurrentText("10");
+        QCOMPARE(dots(Qt::blue).size(), 9);
+    }
+
+    void indicatorShowsANewFixFor700Ms()
+    {
+        auto* indicator = child<QLabel>("updatedLabel");
+        const QImage online = QPixmap(":/online.png").scaled(22, 22).toImage();
+        const QImage idle = QPixmap(":/idle.png").scaled(22, 22).toImage();
+        QVERIFY(!online.isNull() && online != idle);
+        QCOMPARE(indicator->pixmap(Qt::ReturnByValue).toImage(), idle);
+
+        QElapsedTimer clock;
+        clock.start();
+        service->usblAvailableSlot(1, 2, 0, 0, 0);
+        QCOMPARE(indicator->pixmap(Qt::ReturnByValue).toImage(), online);
+        QTRY_COMPARE_WITH_TIMEOUT(indicator->pixmap(Qt::ReturnByValue).toImage(), idle, 3000);
+        QVERIFY(clock.elapsed() >= 650);
+    }
+};
+
+QTEST_MAIN(UsblTrackingTest)
+#include "tst_usbltracking.moc"
