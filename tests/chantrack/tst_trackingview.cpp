@@ -179,10 +179,9 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        const QString t0 = TrackingCsv::timeText(Start);
-        QCOMPARE(lines, QStringList({ TrackingCsv::Header, t0 + ",CH2,RMS,0", TrackingCsv::timeText(Start + 500) + ",,DISTANCE,154.03",
-                                      TrackingCsv::timeText(Start + 1000) + ",CH2,RMS,1",
-                                      TrackingCsv::timeText(Start + 2000) + ",CH2,RMS,2" }));
+        auto at = [](qint64 ms) { return TrackingCsv::timeText(Start + ms); };
+        QCOMPARE(lines, QStringList({ TrackingCsv::Header, at(0) + ",CH2,RMS,0", at(500) + ",,DISTANCE,154.03",
+                                      at(1000) + ",CH2,RMS,1", at(2000) + ",CH2,RMS,2" }));
     }
 
     void failedExportSaysSoAndLeavesNoFile()
@@ -224,7 +223,8 @@ private slots:
         pane.appendLines(QDateTime::fromMSecsSinceEpoch(Start), lines);
         QCOMPARE(pane.blockCount(), ModemLogPane::DefaultMaxLines);
         const QString text = pane.toPlainText();
-        QVERIFY(text.startsWith(QDateTime::fromMSecsSinceEpoch(Start).toString("yyyy-MM-dd HH:mm:ss.zzz ") + "line 1000\n"));
+        const QString stamp = QDateTime::fromMSecsSinceEpoch(Start).toString("yyyy-MM-dd HH:mm:ss.zzz ");
+        QVERIFY(text.startsWith(stamp + "line 1000\n"));
         QVERIFY(text.endsWith(QString("line %1").arg(total - 1)));
     }
 };
