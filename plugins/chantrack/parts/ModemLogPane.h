@@ -1,0 +1,22 @@
+#ifndef MODEMLOGPANE_H
+#define MODEMLOGPANE_H
+
+#include <QPlainTextEdit>
+
+class QDateTime;
+
+// The modem's own log lines, each behind the time it arrived, in a read-only
+// pane that scrolls along and keeps only the newest lines.
+class ModemLogPane : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultMaxLines = 5000;
+
+    explicit ModemLogPane(QWidget* parent = nullptr);
+
+    void appendLines(const QDateTime& time, const QStringList& lines);
+};
+
+#endif

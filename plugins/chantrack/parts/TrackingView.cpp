@@ -1,0 +1,144 @@
+#include "TrackingView.h"
+
+#include "TrackingCsv.h"
+#include "TrackingFigures.h"
+#include "TrackingLog.h"
+#include "ui_TrackingView.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+TrackingView::TrackingView(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::TrackingView)
+    , lastNowMs(QDateTime::currentMSecsSinceEpoch())
+    , pausedAtMs(-1)
+{
+    ui->setupUi(this);
+    ui->windowComboBox->addItem(tr("Last 5 min"), FiveMinutesMs);
+    ui->windowComboBox->addItem(tr("Last 1 h"), OneHourMs);
+    ui->windowComboBox->addItem(tr("All"), AllMs);
+    ui->signalPlot->setFigures(tr("Signal (modem units)"), { TrackingFigures::Rms, TrackingFigures::Level });
+    ui->bitratePlot->setFigures(tr("Bit rate (bit/s)"), { TrackingFigures::L2rBitrate, TrackingFigures::R2lBitrate });
+    ui->distancePlot->setFigures(tr("Distance (m)"), { TrackingFigures::Distance });
+    // The charts get the room; the log pane what is left.
+    for (TrackingPlot* chart : { ui->signalPlot, ui->bitratePlot, ui->distancePlot })
+        ui->splitter->setStretchFactor(ui->splitter->indexOf(chart), 3);
+    ui->splitter->setStretchFactor(ui->splitter->indexOf(ui->logPane), 1);
+
+    connect(ui->windowComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrackingView::redraw);
+    connect(ui->pauseButton, &QPushButton::toggled, this, [this](bool paused) {
+        pausedAtMs = paused ? lastNowMs : -1;
+        redraw();
+    });
+    connect(ui->clearButton, &QPushButton::clicked, this, &TrackingView::clear);
+    connect(ui->exportButton, &QPushButton::clicked, this, &TrackingView::exportCsv);
+    redraw(); // time axes of now, not of the epoch
+}
+
+TrackingView::~TrackingView()
+{
+    delete ui;
+}
+
+void TrackingView::addSample(const QString& channel, const QString& figure, qint64 timeMs, double value)
+{
+    m_record.append(channel, figure, timeMs, value);
+}
+
+void TrackingView::appendLog(qint64 timeMs, const QStringList& lines)
+{
+    ui->logPane->appendLines(QDateTime::fromMSecsSinceEpoch(timeMs), lines);
+}
+
+void TrackingView::showPropagationTime(int microseconds)
+{
+    ui->propagationTimeLabel->setText(tr("%1 µs").arg(microseconds));
+}
+
+void TrackingView::showSoundSpeed(int metresPerSecond)
+{
+    ui->soundSpeedLabel->setText(tr("%1 m/s").arg(metresPerSecond));
+}
+
+void TrackingView::showDistance(double metres)
+{
+    ui->distanceLabel->setText(tr("%1 m").arg(metres, 0, 'f', 2));
+}
+
+QSize TrackingView::sizeHint() const
+{
+    return QSize(760, 700).expandedTo(minimumSizeHint());
+}
+
+const TrackingRecord& TrackingView::record() const
+{
+    return m_record;
+}
+
+qint64 TrackingView::timeSpanMs() const
+{
+    return ui->windowComboBox->currentData().toLongLong();
+}
+
+void TrackingView::setTimeSpanMs(qint64 span)
+{
+    const int index = ui->windowComboBox->findData(span);
+    if (index >= 0)
+        ui->windowComboBox->setCurrentIndex(index);
+}
+
+void TrackingView::refresh(qint64 nowMs)
+{
+    lastNowMs = nowMs;
+    redraw();
+}
+
+void TrackingView::redraw()
+{
+    const qint64 end = pausedAtMs >= 0 ? pausedAtMs : lastNowMs;
+    const qint64 span = timeSpanMs();
+    qint64 begin = end - span;
+    if (span == AllMs) {
+        const qint64 earliest = m_record.earliestMs();
+        // An empty record still gets a minute of time axis.
+        begin = earliest >= 0 && earliest < end ? earliest : end - 60 * 1000;
+    }
+    for (TrackingPlot* plot : { ui->signalPlot, ui->bitratePlot, ui->distancePlot })
+        plot->showRecord(m_record, double(begin), double(end));
+}
+
+void TrackingView::clear()
+{
+    m_record.clear();
+    ui->logPane->clear();
+    for (QLabel* label : { ui->distanceLabel, ui->propagationTimeLabel })
+        label->setText(tr("n/a"));
+    redraw();
+}
+
+void TrackingView::exportCsv()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested
+        = folder + "/tracking-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".csv";
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), suggested, tr("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        saveCsv(path);
+}
+
+// Written to a temporary file and renamed at the end, so a failed export
+// never leaves a half-written file under the chosen name.
+bool TrackingView::saveCsv(const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || !TrackingCsv::write(m_record, file) || !file.commit()) {
+        qCDebug(lcChanTrack) << "CSV export failed:" << path << file.errorString();
+        emit error(tr("Cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    emit status(tr("Exported to %1").arg(path));
+    return true;
+}

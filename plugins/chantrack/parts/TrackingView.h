@@ -1,0 +1,63 @@
+#ifndef TRACKINGVIEW_H
+#define TRACKINGVIEW_H
+
+#include "TrackingRecord.h"
+
+#include <QWidget>
+
+namespace Ui {
+class TrackingView;
+}
+
+// The channel tracking window: the latest distance figures, strip charts of
+// the signal, the bit rates and the distance over a chosen time span, the
+// modem's log, and pause, clear and CSV export of what was recorded.
+class TrackingView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Time spans offered, in milliseconds; 0 for everything recorded.
+    static constexpr qint64 FiveMinutesMs = 5 * 60 * 1000;
+    static constexpr qint64 OneHourMs = 60 * 60 * 1000;
+    static constexpr qint64 AllMs = 0;
+
+    explicit TrackingView(QWidget* parent = nullptr);
+    ~TrackingView() override;
+
+    void addSample(const QString& channel, const QString& figure, qint64 timeMs, double value);
+    void appendLog(qint64 timeMs, const QStringList& lines);
+    void showPropagationTime(int microseconds);
+    void showSoundSpeed(int metresPerSecond);
+    void showDistance(double metres);
+
+    // Room for three readable charts, less than the charts would take at
+    // their natural height, so the window fits a normal main window.
+    QSize sizeHint() const override;
+
+    const TrackingRecord& record() const;
+    qint64 timeSpanMs() const;
+    void setTimeSpanMs(qint64 span);
+    // Redraws the charts for the chosen span ending at `nowMs`, or at the
+    // moment of the pause while paused.
+    void refresh(qint64 nowMs);
+    bool saveCsv(const QString& path);
+
+signals:
+    void error(const QString& text);
+    void status(const QString& text);
+
+public slots:
+    void clear();
+    void exportCsv();
+
+private:
+    void redraw();
+
+    Ui::TrackingView* ui;
+    TrackingRecord m_record;
+    qint64 lastNowMs;
+    qint64 pausedAtMs;
+};
+
+#endif

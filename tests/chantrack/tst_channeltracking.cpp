@@ -1,0 +1,256 @@
+#include "AbstractService.h"
+#include "ChannelTrackingInterface.h"
+#include "MainWindow.h"
+#include "ModemProtocol.h"
+#include "NodeMotion.h"
+#include "ServiceWidget.h"
+#include "SimulatorProcess.h"
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Answers = QList<QPair<QByteArray, QByteArray>>;
+
+namespace {
+// A main service that does nothing but own its modem.
+class MainService : public AbstractService
+{
+public:
+    MainService() { name = "Main"; }
+    AbstractService* createInstance() override { return new MainService; }
+};
+} // namespace
+
+// The real plug-in, loaded by the main window and opened with the "Channel
+// Tracking" button of a main service: against a scripted modem on a loopback
+// socket for the figures, and against modemsim end to end.
+class ChannelTrackingTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+
+    static ServiceWidget* openMain(MainWindow& w, const QString& address)
+    {
+        MainService prototype; // only asked for an instance
+        QMdiSubWindow* window = w.createService(&prototype, "tcp", address);
+        return window ? qobject_cast<ServiceWidget*>(window->widget()) : nullptr;
+    }
+
+    // Presses "Channel Tracking"; the window it opened, or null.
+    static QWidget* openTracking(ServiceWidget* main)
+    {
+        main->findChild<QPushButton*>("showTrackingPushButton")->click();
+        return main->trackingSubWindow() ? main->trackingSubWindow()->widget() : nullptr;
+    }
+
+    static QString label(QWidget* tracking, const char* name) { return tracking->findChild<QLabel*>(name)->text(); }
+
+    static QwtPlotCurve* curve(QWidget* tracking, const char* plot, const QString& title)
+    {
+        for (QwtPlotItem* item : tracking->findChild<QwtPlot*>(plot)->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->title().text() == title)
+                return static_cast<QwtPlotCurve*>(item);
+        }
+        return nullptr;
+    }
+
+    static double lastValue(const QwtPlotCurve* c) { return c->sample(int(c->dataSize()) - 1).y(); }
+
+    // Runs the event loop until `done` holds, for `ms` at most.
+    template<typename Condition>
+    static bool waitFor(Condition done, int ms = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QTest::qWait(20);
+        return done();
+    }
+
+    // A main service with tracking on a scripted modem in data mode, which
+    // has been asked for the travel time once.
+    struct Scripted
+    {
+        QTcpServer server;
+        MainWindow window;
+        ServiceWidget* main = nullptr;
+        QWidget* tracking = nullptr;
+        QTcpSocket* peer = nullptr;
+        QByteArray seen;
+
+        // Reads what the modem was sent until `wanted` came `times` times.
+        bool readUntil(const QByteArray& wanted, int times = 1)
+        {
+            return waitFor([&] { return (seen += peer->readAll()).count(wanted) >= times; });
+        }
+
+        bool open()
+        {
+            if (!server.listen(QHostAddress::LocalHost))
+                return false;
+            main = openMain(window, QString("127.0.0.1:%1").arg(server.serverPort()));
+            if (!main || !waitFor([&] { return server.hasPendingConnections(); }))
+                return false;
+            peer = server.nextPendingConnection();
+            if (!readUntil("+++AT?AL"))
+                return false;
+            peer->write(ModemProtocol::answerLine("?AL", "1"));
+            if (!readUntil("+++AT?CA")) // the end of the driver's set-up
+                return false;
+            tracking = openTracking(main);
+            return tracking && readUntil("+++AT?T");
+        }
+
+        // Sends answer lines, then a log line, and waits until the window
+        // shows that line: everything before it has been taken in by then.
+        bool answer(const Answers& answers)
+        {
+            static int sentinels = 0;
+            const QString sentinel = QString("sentinel %1").arg(++sentinels);
+            for (const auto& a : answers)
+                peer->write(ModemProtocol::answerLine(a.first, a.second));
+            peer->write(ModemProtocol::answerLine("?X", sentinel.toLatin1()));
+            auto* log = tracking->findChild<QPlainTextEdit*>("logPane");
+            return waitFor([&] { return log->toPlainText().contains(sentinel); });
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
+
+    void pluginIsAChannelTrackingSubService()
+    {
+        MainWindow w;
+        AbstractService* tracking = w.findService("Tracking");
+        QVERIFY2(tracking, "the channel tracking plug-in is not in the services folder");
+        QVERIFY(tracking->subService);
+        QVERIFY(!w.serviceNames().contains("Tracking"));
+        QScopedPointer<AbstractService> instance(tracking->createInstance());
+        QVERIFY(instance);
+        QVERIFY(instance.data() != tracking);
+        QVERIFY(!instance->modem);
+        QCOMPARE(instance->name, QString("Tracking"));
+        QVERIFY(qobject_cast<ChannelTrackingInterface*>(instance.data()));
+    }
+
+    void travelTimeAndSoundSpeed_data()
+    {
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("travelTime");
+        QTest::addColumn<QString>("soundSpeed");
+
+        const QString na = "n/a";
+        const QString us = QString::fromUtf8(" µs");
+        QTest::newRow("both give the distance") << Answers { { "?CA", "1500" }, { "?T", "102687" } } << "154.03 m"
+                                                << "102687" + us << "1500 m/s";
+        QTest::newRow("no sound speed yet") << Answers { { "?T", "102687" } } << na << "102687" + us << na;
+        QTest::newRow("a later sound speed counts")
+            << Answers { { "?T", "100000" }, { "?CA", "1450" }, { "?T", "100000" } } << "145.00 m" << "100000" + us
+            << "1450 m/s";
+        QTest::newRow("zero travel time is no figure") << Answers { { "?CA", "1500" }, { "?T", "0" } } << na << na
+                                                       << "1500 m/s";
+        QTest::newRow("unreadable travel time") << Answers { { "?CA", "1500" }, { "?T", "12x" } } << na << na
+                                                << "1500 m/s";
+        QTest::newRow("zero sound speed is no figure") << Answers { { "?CA", "0" }, { "?T", "100000" } } << na
+                                                       << "100000" + us << na;
+    }
+
+    void travelTimeAndSoundSpeed()
+    {
+        QFETCH(Answers, answers);
+        QFETCH(QString, distance);
+        QFETCH(QString, travelTime);
+        QFETCH(QString, soundSpeed);
+        Scripted modem;
+        QVERIFY(modem.open());
+        QVERIFY(modem.answer(answers));
+        QCOMPARE(label(modem.tracking, "distanceLabel"), distance);
+        QCOMPARE(label(modem.tracking, "propagationTimeLabel"), travelTime);
+        QCOMPARE(label(modem.tracking, "soundSpeedLabel"), soundSpeed);
+    }
+
+    // The poll is what is tested here, so this waits for its second round.
+    void pollAsksForTheSoundSpeedUntilKnown()
+    {
+        Scripted modem;
+        QVERIFY(modem.open());
+        QCOMPARE(modem.seen.count("+++AT?CA"), 2); // the driver's set-up, then the window's first poll
+        QVERIFY(modem.answer({ { "?CA", "1500" } }));
+        QVERIFY(modem.readUntil("+++AT?T", 2));
+        QCOMPARE(modem.seen.count("+++AT?CA"), 2);
+    }
+
+    void channelReportsAndLogLinesAreShown()
+    {
+        Scripted modem;
+        QVERIFY(modem.open());
+        QVERIFY(modem.answer({
+            { "?X", "CH2 RMS=70 LEVEL=abc L2RBITRATE=1800,1750,2000 R2LBITRATE=1700,1650,2000" },
+            { "?X", "boot ok\r\nlink up\r\n" },
+        }));
+        QWidget* tracking = modem.tracking;
+        const QString log = tracking->findChild<QPlainTextEdit*>("logPane")->toPlainText();
+        QVERIFY(log.contains(QRegularExpression("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} boot ok\n.*link up")));
+        // The charts are redrawn with the next poll.
+        QVERIFY(modem.readUntil("+++AT?T", 2));
+        QTRY_VERIFY(curve(tracking, "signalPlot", "CH2 RMS"));
+        QCOMPARE(lastValue(curve(tracking, "signalPlot", "CH2 RMS")), 70.0);
+        QVERIFY(!curve(tracking, "signalPlot", "CH2 LEVEL")); // not a number
+        QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 L2RBITRATE")), 1800.0);
+        QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 R2LBITRATE")), 1700.0);
+    }
+
+    void againstTheSimulator()
+    {
+        SimulatorProcess simulator({ "--nodes", "2" });
+        QVERIFY2(simulator.start(), "modemsim does not start");
+        MainWindow w;
+        ServiceWidget* main = openMain(w, simulator.tcpAddress(1));
+        QVERIFY(main);
+        QWidget* tracking = openTracking(main);
+        QVERIFY(tracking);
+        QCOMPARE(tracking->windowTitle(), main->windowTitle() + " Tracking");
+
+        // Node 1 hangs below the ship, node 2 circles it at a fixed depth: the
+        // distance between them does not change over time.
+        const double expected = NodeMotion::distance(NodeMotion::position(0, 0), NodeMotion::position(1, 0));
+        QCOMPARE(NodeMotion::distance(NodeMotion::position(0, 500), NodeMotion::position(1, 500)), expected);
+
+        QTRY_VERIFY_WITH_TIMEOUT(curve(tracking, "signalPlot", "CH2 RMS") && curve(tracking, "signalPlot", "CH2 LEVEL")
+                                     && curve(tracking, "distancePlot", "DISTANCE"),
+                                 10000);
+        QVERIFY(curve(tracking, "signalPlot", "CH2 RMS")->dataSize() > 0);
+        QVERIFY(curve(tracking, "signalPlot", "CH2 LEVEL")->dataSize() > 0);
+        QVERIFY(curve(tracking, "bitratePlot", "CH2 L2RBITRATE"));
+        // The simulator rounds the travel time to a microsecond: 1500 m/s * 0.5 us.
+        QVERIFY(qAbs(lastValue(curve(tracking, "distancePlot", "DISTANCE")) - expected) <= 0.00075);
+        QCOMPARE(label(tracking, "distanceLabel"), QString::number(expected, 'f', 2) + " m");
+        QCOMPARE(label(tracking, "soundSpeedLabel"), QString("1500 m/s"));
+
+        auto* mdi = w.findChild<QMdiArea*>("mdiArea");
+        QCOMPARE(mdi->subWindowList().size(), 2);
+        mdi->subWindowList().first()->close();
+        QTRY_COMPARE(mdi->subWindowList().size(), 0);
+    }
+};
+
+QTEST_MAIN(ChannelTrackingTest)
+#include "tst_channeltracking.moc"

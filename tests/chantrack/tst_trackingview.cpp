@@ -1,0 +1,233 @@
+#include "ModemLogPane.h"
+#include "TrackingCsv.h"
+#include "TrackingPlot.h"
+#include "TrackingView.h"
+
+#include <qwt_plot_curve.h>
+#include <qwt_scale_div.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The tracking window without a modem: samples in, chart data out, over the
+// chosen time span, with pause, clear, export and the bounded log pane.
+class TrackingViewTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr qint64 Start = 1700000000000; // any fixed moment
+
+    static TrackingPlot* plot(TrackingView& view, const char* name) { return view.findChild<TrackingPlot*>(name); }
+
+    static QVector<QPointF> points(const QwtPlotCurve* curve)
+    {
+        QVector<QPointF> result;
+        for (size_t i = 0; curve && i < curve->dataSize(); ++i)
+            result << curve->sample(int(i));
+        return result;
+    }
+
+    // One RMS sample a second for `seconds` seconds, from Start.
+    static void feedSeconds(TrackingView& view, int seconds)
+    {
+        for (int s = 0; s < seconds; ++s)
+            view.addSample("CH2", "RMS", Start + s * 1000LL, s);
+    }
+
+private slots:
+    void samplesReachTheirCharts()
+    {
+        TrackingView view;
+        view.addSample("CH2", "RMS", Start, 70);
+        view.addSample("CH2", "LEVEL", Start, 210);
+        view.addSample("CH2", "L2RBITRATE", Start, 1800);
+        view.addSample("CH2", "R2LBITRATE", Start, 1700);
+        view.addSample("", "DISTANCE", Start, 154.03);
+        view.addSample("", "T", Start, 102687);
+        view.refresh(Start + 1000);
+
+        TrackingPlot* signal = plot(view, "signalPlot");
+        QCOMPARE(points(signal->curve("CH2", "RMS")), QVector<QPointF>({ QPointF(Start, 70) }));
+        QCOMPARE(points(signal->curve("CH2", "LEVEL")), QVector<QPointF>({ QPointF(Start, 210) }));
+        QVERIFY(!signal->curve("CH2", "L2RBITRATE"));
+        TrackingPlot* bitrate = plot(view, "bitratePlot");
+        QCOMPARE(points(bitrate->curve("CH2", "L2RBITRATE")), QVector<QPointF>({ QPointF(Start, 1800) }));
+        QCOMPARE(points(bitrate->curve("CH2", "R2LBITRATE")), QVector<QPointF>({ QPointF(Start, 1700) }));
+        TrackingPlot* distance = plot(view, "distancePlot");
+        QCOMPARE(points(distance->curve("", "DISTANCE")), QVector<QPointF>({ QPointF(Start, 154.03) }));
+        // The raw travel time is recorded for the export, not charted.
+        QVERIFY(!distance->curve("", "T"));
+        QCOMPARE(view.record().seriesCount(), 6);
+        QCOMPARE(signal->curve("CH2", "RMS")->title().text(), QString("CH2 RMS"));
+    }
+
+    void timeSpan_data()
+    {
+        QTest::addColumn<qint64>("span");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<qint64>("axisStart");
+
+        // Two hours of samples, looked at right after the last one.
+        const qint64 now = Start + 7199 * 1000LL;
+        QTest::newRow("last 5 min") << TrackingView::FiveMinutesMs << 301 << now - 300 * 1000;
+        QTest::newRow("last 1 h") << TrackingView::OneHourMs << 2 * TrackingPlot::MaxBuckets << now - 3600 * 1000;
+        QTest::newRow("all") << TrackingView::AllMs << 2 * TrackingPlot::MaxBuckets << Start;
+    }
+
+    void timeSpan()
+    {
+        QFETCH(qint64, span);
+        QFETCH(int, shown);
+        QFETCH(qint64, axisStart);
+        TrackingView view;
+        feedSeconds(view, 7200);
+        view.setTimeSpanMs(span);
+        QCOMPARE(view.timeSpanMs(), span);
+        const qint64 now = Start + 7199 * 1000LL;
+        view.refresh(now);
+        TrackingPlot* signal = plot(view, "signalPlot");
+        const QVector<QPointF> drawn = points(signal->curve("CH2", "RMS"));
+        QCOMPARE(drawn.size(), shown);
+        QCOMPARE(drawn.last(), QPointF(now, 7199));
+        QVERIFY(drawn.first().x() >= axisStart);
+        QCOMPARE(signal->axisScaleDiv(QwtPlot::xBottom).lowerBound(), double(axisStart));
+        QCOMPARE(signal->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(now));
+    }
+
+    void choosingASpanRedrawsAtOnce()
+    {
+        TrackingView view;
+        feedSeconds(view, 600);
+        view.setTimeSpanMs(TrackingView::AllMs);
+        view.refresh(Start + 599 * 1000);
+        QCOMPARE(plot(view, "signalPlot")->curve("CH2", "RMS")->dataSize(), size_t(600));
+        view.findChild<QComboBox*>("windowComboBox")->setCurrentIndex(0); // "Last 5 min"
+        QCOMPARE(plot(view, "signalPlot")->curve("CH2", "RMS")->dataSize(), size_t(301));
+    }
+
+    void pauseHoldsTheChartsWhileRecordingGoesOn()
+    {
+        TrackingView view;
+        feedSeconds(view, 10);
+        view.refresh(Start + 9000);
+        auto* pause = view.findChild<QPushButton*>("pauseButton");
+        pause->click();
+        view.addSample("CH2", "RMS", Start + 10000, 10);
+        view.refresh(Start + 10000);
+        TrackingPlot* signal = plot(view, "signalPlot");
+        QCOMPARE(signal->curve("CH2", "RMS")->dataSize(), size_t(10));
+        QCOMPARE(signal->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(Start + 9000));
+        QCOMPARE(view.record().series(0).samples.size(), 11);
+
+        pause->click();
+        QCOMPARE(signal->curve("CH2", "RMS")->dataSize(), size_t(11));
+        QCOMPARE(signal->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(Start + 10000));
+    }
+
+    void clearForgetsEverything()
+    {
+        TrackingView view;
+        feedSeconds(view, 10);
+        view.addSample("", "DISTANCE", Start, 150);
+        view.showDistance(150);
+        view.appendLog(Start, { "a modem line" });
+        view.refresh(Start + 10000);
+        QVERIFY(plot(view, "signalPlot")->curve("CH2", "RMS"));
+
+        view.findChild<QPushButton*>("clearButton")->click();
+        QCOMPARE(view.record().seriesCount(), 0);
+        QVERIFY(!plot(view, "signalPlot")->curve("CH2", "RMS"));
+        QVERIFY(!plot(view, "distancePlot")->curve("", "DISTANCE"));
+        QVERIFY(view.findChild<ModemLogPane*>("logPane")->toPlainText().isEmpty());
+        QCOMPARE(view.findChild<QLabel*>("distanceLabel")->text(), QString("n/a"));
+
+        // And records again afterwards.
+        view.addSample("CH2", "RMS", Start + 11000, 1);
+        view.refresh(Start + 11000);
+        QCOMPARE(plot(view, "signalPlot")->curve("CH2", "RMS")->dataSize(), size_t(1));
+    }
+
+    void figuresShowTheirUnits()
+    {
+        TrackingView view;
+        view.showDistance(154.0294);
+        view.showPropagationTime(102687);
+        view.showSoundSpeed(1500);
+        QCOMPARE(view.findChild<QLabel*>("distanceLabel")->text(), QString("154.03 m"));
+        QCOMPARE(view.findChild<QLabel*>("propagationTimeLabel")->text(), QString::fromUtf8("102687 µs"));
+        QCOMPARE(view.findChild<QLabel*>("soundSpeedLabel")->text(), QString("1500 m/s"));
+    }
+
+    void exportWritesEverythingRecorded()
+    {
+        QTemporaryDir dir;
+        TrackingView view;
+        // Samples outside the charted span are exported too.
+        feedSeconds(view, 3);
+        view.addSample("", "DISTANCE", Start + 500, 154.03);
+        view.setTimeSpanMs(TrackingView::FiveMinutesMs);
+        view.refresh(Start + 3600 * 1000);
+        QSignalSpy status(&view, &TrackingView::status);
+        const QString path = dir.filePath("out.csv");
+        QVERIFY(view.saveCsv(path));
+        QCOMPARE(status.size(), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        auto at = [](qint64 ms) { return TrackingCsv::timeText(Start + ms); };
+        QCOMPARE(lines, QStringList({ TrackingCsv::Header, at(0) + ",CH2,RMS,0", at(500) + ",,DISTANCE,154.03",
+                                      at(1000) + ",CH2,RMS,1", at(2000) + ",CH2,RMS,2" }));
+    }
+
+    void failedExportSaysSoAndLeavesNoFile()
+    {
+        QTemporaryDir dir;
+        TrackingView view;
+        feedSeconds(view, 3);
+        QSignalSpy error(&view, &TrackingView::error);
+        const QString path = dir.filePath("no-such-folder/out.csv");
+        QVERIFY(!view.saveCsv(path));
+        QCOMPARE(error.size(), 1);
+        QVERIFY(error.at(0).at(0).toString().contains(path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A sub-window grows to its content's minimum and never shrinks back: the
+    // charts must not ask for more than a small screen, whatever they show.
+    void windowFitsASmallScreen()
+    {
+        TrackingView view;
+        QVERIFY(view.minimumSizeHint().width() <= 800);
+        QVERIFY(view.minimumSizeHint().height() <= 600);
+        feedSeconds(view, 7200);
+        for (const qint64 span : { TrackingView::FiveMinutesMs, TrackingView::OneHourMs, TrackingView::AllMs }) {
+            view.setTimeSpanMs(span);
+            view.refresh(Start + 7199 * 1000LL);
+            QVERIFY(view.minimumSizeHint().width() <= 800);
+            QVERIFY(view.minimumSizeHint().height() <= 600);
+        }
+    }
+
+    void logPaneKeepsTheNewestLines()
+    {
+        ModemLogPane pane;
+        const int total = ModemLogPane::DefaultMaxLines + 1000;
+        QStringList lines;
+        for (int i = 0; i < total; ++i)
+            lines << QString("line %1").arg(i);
+        pane.appendLines(QDateTime::fromMSecsSinceEpoch(Start), lines);
+        QCOMPARE(pane.blockCount(), ModemLogPane::DefaultMaxLines);
+        const QString text = pane.toPlainText();
+        const QString stamp = QDateTime::fromMSecsSinceEpoch(Start).toString("yyyy-MM-dd HH:mm:ss.zzz ");
+        QVERIFY(text.startsWith(stamp + "line 1000\n"));
+        QVERIFY(text.endsWith(QString("line %1").arg(total - 1)));
+    }
+};
+
+QTEST_MAIN(TrackingViewTest)
+#include "tst_trackingview.moc"
