@@ -250,6 +250,42 @@ private slots:
         mdi->subWindowList().first()->close();
         QTRY_COMPARE(mdi->subWindowList().size(), 0);
     }
+
+    // A profile keeps the channel tracking window: saved with its place and
+    // size, opened there again when the profile is loaded.
+    void profileRestoresTheWindow()
+    {
+        SimulatorProcess simulator({ "--nodes", "2" });
+        QVERIFY2(simulator.start(), "modemsim does not start");
+        MainWindow w;
+        QMdiSubWindow* window = w.createService(w.findService("Data terminal"), "tcp", simulator.tcpAddress(1));
+        QVERIFY(window);
+        auto* main = qobject_cast<ServiceWidget*>(window->widget());
+        QVERIFY(openTracking(main));
+        main->trackingSubWindow()->setGeometry(30, 40, 500, 420);
+        w.saveProfile("watch");
+        {
+            QSettings s;
+            s.beginGroup("watch/services/1");
+            QCOMPARE(s.value("name").toString(), QString("Data terminal"));
+            QCOMPARE(s.value("tracking").toBool(), true);
+            QCOMPARE(s.value("tracking_pos").toPoint(), QPoint(30, 40));
+            QCOMPARE(s.value("tracking_size").toSize(), QSize(500, 420));
+        }
+
+        w.loadProfile("watch");
+        auto* mdi = w.findChild<QMdiArea*>("mdiArea");
+        QTRY_COMPARE(mdi->subWindowList().size(), 2);
+        ServiceWidget* reopened = nullptr;
+        for (QMdiSubWindow* sub : mdi->subWindowList())
+            if (auto* widget = qobject_cast<ServiceWidget*>(sub->widget()))
+                reopened = widget;
+        QVERIFY(reopened && reopened != main);
+        QVERIFY(reopened->trackingSubWindow());
+        QCOMPARE(reopened->trackingSubWindow()->pos(), QPoint(30, 40));
+        QCOMPARE(reopened->trackingSubWindow()->size(), QSize(500, 420));
+        QCOMPARE(reopened->trackingSubWindow()->widget()->windowTitle(), reopened->windowTitle() + " Tracking");
+    }
 };
 
 QTEST_MAIN(ChannelTrackingTest)
