@@ -348,12 +348,19 @@ void BackEscSeqProcessor::dispatchUsbl(const QString& text)
                        fields.at(3).toDouble(), fields.at(4).toDouble());
 }
 
+void BackEscSeqProcessor::emitInstantMessage(const QRegExp& match, int textCapture)
+{
+    const QString message = match.cap(textCapture);
+    emit instantMessageAvailable(message);
+    emit instantMessageReceived(match.cap(InstantMessageSenderCapture).toInt(), message);
+}
+
 void BackEscSeqProcessor::dispatchNotification(const QString& text)
 {
     if (instantMessageRegExp.indexIn(text) >= 0)
-        emit instantMessageAvailable(instantMessageRegExp.cap(InstantMessageTextCapture));
+        emitInstantMessage(instantMessageRegExp, InstantMessageTextCapture);
     else if (shortInstantMessageRegExp.indexIn(text) >= 0)
-        emit instantMessageAvailable(shortInstantMessageRegExp.cap(ShortInstantMessageTextCapture));
+        emitInstantMessage(shortInstantMessageRegExp, ShortInstantMessageTextCapture);
     else if (remoteAddressRegExp.indexIn(text) >= 0)
         emit remoteAddressAvailable(remoteAddressRegExp.cap(1).toInt());
     else if (dropCounterRegExp.indexIn(text) >= 0)

@@ -50,6 +50,8 @@ signals:
     void usblAvailable(int, int, double, double, double);
     void bytesDropped(int);
     void soundSpeedAvailable(int);
+    // A received instant message with the address of the modem that sent it.
+    void instantMessageReceived(int sender, QString message);
 
 private:
     enum State {
@@ -73,6 +75,7 @@ private:
     void dispatchChannelReport(const QString& text);
     void dispatchUsbl(const QString& text);
     void dispatchNotification(const QString& text);
+    void emitInstantMessage(const QRegExp& match, int textCapture);
 
     int state;
     QByteArray name;

@@ -92,6 +92,7 @@ Modem::Modem(AbstractConnection* connection)
     connect(&processor, SIGNAL(streamNumberAvailable(int)), this, SLOT(streamNumberAvailableSlot(int)));
     connect(&processor, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
     relay(SIGNAL(soundSpeedAvailable(int)));
+    connect(&processor, &BackEscSeqProcessor::instantMessageReceived, this, &Modem::instantMessageReceived);
 
     if (m_connection) {
         connect(m_connection, SIGNAL(status(QString)), this, SIGNAL(status(QString)));

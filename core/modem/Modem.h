@@ -84,6 +84,8 @@ signals:
     void connected();
     void connectionFailed();
     void disconnected();
+    // A received instant message with the address of the modem that sent it.
+    void instantMessageReceived(int sender, QString message);
 
 private slots:
     void bytesDroppedSlot(int bytes);

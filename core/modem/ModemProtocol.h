@@ -119,6 +119,8 @@ constexpr int InstantMessageTextCapture = 10;
 constexpr const char* ShortInstantMessagePattern
     = "^RECVIM,(\\d+),(\\d+),(\\d+),(ack|noack),(\\d+),([-0-9]+),(\\d+),([-0-9.]+),(.*)";
 constexpr int ShortInstantMessageTextCapture = 9;
+// Both forms: length, then the address of the sending modem.
+constexpr int InstantMessageSenderCapture = 2;
 constexpr const char* RemoteAddressPattern = "^RADDR,(\\d+)$";
 constexpr const char* DropCounterPattern = "^DROPCNT,(\\d+)$";
 

@@ -58,6 +58,7 @@ void AbstractService::setModem(Modem* m)
     connect(modem, SIGNAL(remoteAddressSettingFailed()), this, SIGNAL(remoteAddressSettingFailed()));
     connect(modem, SIGNAL(bytesDropped(int)), this, SIGNAL(bytesDropped(int)));
     connect(modem, SIGNAL(soundSpeedAvailable(int)), this, SIGNAL(soundSpeedAvailable(int)));
+    connect(modem, &Modem::instantMessageReceived, this, &AbstractService::instantMessageReceivedSlot);
     connect(modem, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this, SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
     // The modem reports a lost link only when it had been active and was not in
     // command mode; a link that goes down in any other state must be reopened too.
@@ -250,6 +251,10 @@ void AbstractService::instantMessageAvailableSlot(const QString&)
 }
 
 void AbstractService::instantMessageSentStatusSlot(bool)
+{
+}
+
+void AbstractService::instantMessageReceivedSlot(int, const QString&)
 {
 }
 

@@ -54,6 +54,7 @@ public slots:
     virtual void commandAnswerAvailableSlot(const QString& answer);
     virtual void instantMessageAvailableSlot(const QString& message);
     virtual void instantMessageSentStatusSlot(bool delivered);
+    virtual void instantMessageReceivedSlot(int sender, const QString& message);
 
 public:
     virtual bool supportsTracking() const;

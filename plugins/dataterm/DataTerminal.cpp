@@ -119,10 +119,10 @@ void DataTerminal::readyReadSlot()
     showCounters();
 }
 
-void DataTerminal::instantMessageAvailableSlot(const QString& message)
+void DataTerminal::instantMessageReceivedSlot(int sender, const QString& message)
 {
-    auto* item = new QTreeWidgetItem(ui->receivedMessagesTree,
-                                     { QDateTime::currentDateTime().toString(TimeFormat), message });
+    auto* item = new QTreeWidgetItem(ui->receivedMessagesTree, { QDateTime::currentDateTime().toString(TimeFormat),
+                                                                 QString::number(sender), message });
     ui->receivedMessagesTree->scrollToItem(item);
 }
 

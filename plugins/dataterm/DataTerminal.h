@@ -41,7 +41,7 @@ public slots:
     void bytesWrittenSlot(qint64 bytes) override;
     void bytesBufferedSlot(qint64 bytes) override;
     void readyReadSlot() override;
-    void instantMessageAvailableSlot(const QString& message) override;
+    void instantMessageReceivedSlot(int sender, const QString& message) override;
     void instantMessageSentStatusSlot(bool delivered) override;
 
 private slots:

@@ -308,12 +308,14 @@ private slots:
         QCOMPARE(column(a->sentMessages(), 2, sentBefore), QStringList({ "pending", "queued" }));
         QTRY_COMPARE_WITH_TIMEOUT(column(a->sentMessages(), 2, sentBefore), QStringList({ "delivered", "delivered" }),
                                   WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(column(b->receivedMessages(), 1, receivedBefore),
+        QTRY_COMPARE_WITH_TIMEOUT(column(b->receivedMessages(), 2, receivedBefore),
                                   QStringList({ "hello, node 2", "second" }), WaitMs);
+        QCOMPARE(column(b->receivedMessages(), 1, receivedBefore), QStringList({ "1", "1" }));
 
         const int backBefore = a->receivedMessages()->topLevelItemCount();
         b->sendMessage("+++AT back");
-        QTRY_COMPARE_WITH_TIMEOUT(column(a->receivedMessages(), 1, backBefore), QStringList({ "+++AT back" }), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(column(a->receivedMessages(), 2, backBefore), QStringList({ "+++AT back" }), WaitMs);
+        QCOMPARE(column(a->receivedMessages(), 1, backBefore), QStringList({ "2" }));
         QTRY_COMPARE_WITH_TIMEOUT(b->sentMessages()->topLevelItem(b->sentMessages()->topLevelItemCount() - 1)->text(2),
                                   QString("delivered"), WaitMs);
     }
@@ -352,7 +354,7 @@ private slots:
         a->sendMessage("after");
         QTRY_COMPARE_WITH_TIMEOUT(column(a->sentMessages(), 2, sentBefore),
                                   QStringList({ "failed: no delivery report", "delivered" }), WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(column(b->receivedMessages(), 1, receivedBefore), QStringList({ "after" }), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(column(b->receivedMessages(), 2, receivedBefore), QStringList({ "after" }), WaitMs);
         a->child<InstantMessageQueue>("instantMessageQueue")->setReportTimeout(InstantMessageQueue::DefaultReportTimeoutMs);
     }
 

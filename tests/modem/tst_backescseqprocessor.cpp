@@ -147,11 +147,12 @@ private slots:
         QTest::newRow("?ZD without digit") << QByteArray("?ZD") << QByteArray("5") << QStringList();
         QTest::newRow("?CA") << QByteArray("?CA") << QByteArray("1500") << QStringList { "soundSpeedAvailable(1500)" };
         QTest::newRow("RECVIM") << QByteArray() << QByteArray("RECVIM,5,1,2,ack,100,-50,3,4,0.5,hello, world")
-                                << QStringList { "instantMessageAvailable(hello, world)" };
+                                << QStringList { "instantMessageAvailable(hello, world)",
+                                                 "instantMessageReceived(1,hello, world)" };
         QTest::newRow("RECVIM short") << QByteArray() << QByteArray("RECVIM,2,1,2,noack,100,-50,3,0.5,hi")
-                                      << QStringList { "instantMessageAvailable(hi)" };
+                                      << QStringList { "instantMessageAvailable(hi)", "instantMessageReceived(1,hi)" };
         QTest::newRow("RECVIM line feed") << QByteArray() << QByteArray("RECVIM,2,1,2,ack,1,2,3,4,5,a\nb")
-                                          << QStringList { "instantMessageAvailable(a\nb)" };
+                                          << QStringList { "instantMessageAvailable(a\nb)", "instantMessageReceived(1,a\nb)" };
         QTest::newRow("RADDR") << QByteArray() << QByteArray("RADDR,12") << QStringList { "remoteAddressAvailable(12)" };
         QTest::newRow("RADDR trailing") << QByteArray() << QByteArray("RADDR,12x") << QStringList();
         QTest::newRow("DROPCNT") << QByteArray() << QByteArray("DROPCNT,40") << QStringList { "bytesDropped(40)" };

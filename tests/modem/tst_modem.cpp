@@ -419,7 +419,7 @@ private slots:
         QVERIFY(toModem("a" + answerLine("*SENDIM", "OK") + answerLine("", "RECVIM,3,1,2,ack,1,-2,3,4,5.5,hi")
                         + "b" + answerLine("*SENDIM", "NO")));
         QCOMPARE(recorder->events, QStringList({ "instantMessageSentStatus(true)", "instantMessageAvailable(hi)",
-                                                 "instantMessageSentStatus(false)", "readyRead()" }));
+                                                 "instantMessageReceived(1,hi)", "instantMessageSentStatus(false)", "readyRead()" }));
         QCOMPARE(modem->readAll(), QByteArray("ab"));
     }
 
