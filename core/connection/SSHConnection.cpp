@@ -9,6 +9,7 @@
 #include <libssh/libssh.h>
 
 #include <cstdio>
+#include <poll.h>
 
 namespace {
 constexpr int ChannelPollMs = 100;
@@ -316,6 +317,10 @@ void SSHConnection::poll()
 
 void SSHConnection::checkIdleLink()
 {
+    if (peerClosed()) {
+        linkLost();
+        return;
+    }
     if (++idlePolls < KeepAlivePolls)
         return;
     idlePolls = 0;
@@ -323,6 +328,17 @@ void SSHConnection::checkIdleLink()
     // is no longer connected from then on.
     if (ssh_send_ignore(session, "") != SSH_OK || !ssh_is_connected(session))
         linkLost();
+}
+
+// The server's end closing shows on the socket at once, whether or not the
+// library has read that far.
+bool SSHConnection::peerClosed() const
+{
+    const socket_t fd = ssh_get_fd(session);
+    if (fd == SSH_INVALID_SOCKET)
+        return true;
+    pollfd check { fd, POLLRDHUP, 0 };
+    return ::poll(&check, 1, 0) > 0 && (check.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 void SSHConnection::linkLost()

@@ -53,8 +53,10 @@ private:
     int readNonBlocking(char* buffer, bool standardError);
     void releaseChannel();
     // Between commands nothing is read, so a dead server or a cut link would
-    // only show at the next write: a keep-alive once a second finds it.
+    // only show at the next write: the socket is looked at every tick, and a
+    // keep-alive once a second finds what the socket does not show.
     void checkIdleLink();
+    bool peerClosed() const;
     void linkLost();
 
     ssh_session_struct* session;

@@ -128,10 +128,10 @@ void SshServer::stop()
     process.reset();
 }
 
-void SshServer::killSessions()
+int SshServer::killSessions()
 {
     if (!process)
-        return;
+        return 0;
     // Everything the listener forked for the logins, to the last grandchild
     // (the pre- and post-authentication processes hold the link too).
     QMultiHash<qint64, qint64> children;
@@ -148,8 +148,10 @@ void SshServer::killSessions()
     QList<qint64> doomed = children.values(process->processId());
     for (int i = 0; i < doomed.size(); ++i)
         doomed += children.values(doomed.at(i));
+    int killed = 0;
     for (qint64 pid : doomed)
-        ::kill(pid_t(pid), SIGKILL);
+        killed += ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : 0;
+    return killed;
 }
 
 QString SshServer::address() const

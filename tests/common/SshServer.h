@@ -23,8 +23,8 @@ public:
     QString start(const QString& keyType, const QString& forceCommand = QString());
     void stop();
     // Kills every process serving a session, as a crash would end them; the
-    // listener stays.
-    void killSessions();
+    // listener stays. Returns how many processes it killed.
+    int killSessions();
     // "user:password@127.0.0.1:port".
     QString address() const;
 

@@ -445,7 +445,7 @@ private slots:
         QSignalSpy errors(&c, &AbstractConnection::error);
         QElapsedTimer sinceCut;
         sinceCut.start();
-        server.killSessions();
+        QVERIFY(server.killSessions() > 0);
         QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 5000);
         qInfo("lost link noticed %lld ms after the server side died", sinceCut.elapsed());
         QVERIFY(!c.isConnected());
