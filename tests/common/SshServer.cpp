@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMultiHash>
+#include <QSet>
 #include <QTcpServer>
+#include <QThread>
 #include <QUuid>
 
 #include <csignal>
@@ -128,29 +129,58 @@ void SshServer::stop()
     process.reset();
 }
 
-int SshServer::killSessions()
+namespace {
+
+struct ProcessEntry
 {
-    if (!process)
-        return 0;
-    // Everything the listener forked for the logins, to the last grandchild
-    // (the pre- and post-authentication processes hold the link too).
-    QMultiHash<qint64, qint64> children;
+    qint64 pid;
+    qint64 parent;
+    qint64 session;
+};
+
+QList<ProcessEntry> processes()
+{
+    QList<ProcessEntry> all;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + entry + "/stat");
         if (!stat.open(QIODevice::ReadOnly))
             continue;
-        // pid (name) state ppid ...: the name may hold blanks, so read after the ")".
+        // pid (name) state ppid pgrp session ...: the name may hold blanks.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.insert(fields.at(1).toLongLong(), entry.toLongLong());
+        // A zombie has let go of everything it held; only its parent can clear it.
+        if (fields.size() > 3 && fields.at(0) != "Z")
+            all.append({ entry.toLongLong(), fields.at(1).toLongLong(), fields.at(3).toLongLong() });
     }
-    QList<qint64> doomed = children.values(process->processId());
-    for (int i = 0; i < doomed.size(); ++i)
-        doomed += children.values(doomed.at(i));
+    return all;
+}
+
+} // namespace
+
+int SshServer::killSessions()
+{
+    if (!process)
+        return 0;
+    // Each login is a session of its own, led by a child of the listener; a
+    // process it forks while being killed stays in that session, so the kill
+    // goes on until the sessions are empty.
+    QSet<qint64> sessions;
+    for (const ProcessEntry& p : processes())
+        if (p.parent == process->processId())
+            sessions.insert(p.session);
     int killed = 0;
-    for (qint64 pid : doomed)
-        killed += ::kill(pid_t(pid), SIGKILL) == 0 ? 1 : 0;
+    for (int round = 0; round < 50; ++round) {
+        int found = 0;
+        for (const ProcessEntry& p : processes()) {
+            if (sessions.contains(p.session) && p.pid != process->processId()) {
+                ++found;
+                killed += ::kill(pid_t(p.pid), SIGKILL) == 0 ? 1 : 0;
+            }
+        }
+        if (found == 0)
+            break;
+        QThread::msleep(20);
+    }
     return killed;
 }
 
