@@ -10,14 +10,17 @@
 #include "ServiceWidget.h"
 #include "ShellLog.h"
 #include "SubServiceWidget.h"
+#include "WindowGeometry.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPluginLoader>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QUrl>
@@ -66,10 +69,7 @@ MainWindow::MainWindow(QWidget* parent)
     QCoreApplication::setApplicationName("T4R OXA");
     settings = new QSettings;
 
-    if (settings->contains("pos"))
-        move(settings->value("pos").toPoint());
-    if (settings->contains("size"))
-        resize(settings->value("size").toSize());
+    restoreStoredGeometry();
 
     updateWindowMenu();
     updateServiceMenu();
@@ -104,6 +104,24 @@ MainWindow::MainWindow(QWidget* parent)
                     << "&6 Drop data and instant messages, terminate connection"
                     << "&7 Close acoustic connection";
     connect(ui->actionCreate_new_connection, SIGNAL(triggered()), this, SLOT(createConnection()));
+}
+
+void MainWindow::restoreStoredGeometry()
+{
+    QPoint position = pos();
+    QSize wanted = size();
+    if (settings->contains("pos"))
+        position = settings->value("pos").toPoint();
+    if (settings->contains("size") && settings->value("size").toSize().isValid())
+        wanted = settings->value("size").toSize();
+    const QScreen* screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect fitted = WindowGeometry::fit(position, wanted, screen->availableGeometry());
+    move(fitted.topLeft());
+    resize(fitted.size());
 }
 
 MainWindow::~MainWindow()
