@@ -13,6 +13,12 @@ constexpr int StatusIntervalMs = 1000;
 constexpr int EscapeGuardMs = 1000;
 constexpr int EscapeAnswerTimeoutMs = 2000;
 constexpr int BreakMs = 200;
+// How soon free space is asked for again while user data waits: about the
+// time a small buffer needs to drain at the fastest bit rates.
+constexpr int EarlyFreeSpaceMs = 100;
+// Free-space requests remembered without an answer; an answer lost for good
+// must not make the list grow for ever.
+constexpr int MaxFreeSpaceRequests = 64;
 
 // Bytes in hexadecimal, quoted as QDebug quotes a byte array, but without
 // QDebug's character-by-character escaping: the driver dumps every chunk and
@@ -47,6 +53,7 @@ Modem::Modem(AbstractConnection* connection)
     , processor(nullptr)
     , mode(ProbingMode)
     , freeSpace(0)
+    , dataWritten(0)
     , streamNumber(0)
     , remoteAddress(0)
 {
@@ -55,6 +62,8 @@ Modem::Modem(AbstractConnection* connection)
     // One failure per escape: a repeating timer would report the same failed
     // switch every two seconds.
     switchTimer.setSingleShot(true);
+    earlyFreeSpaceTimer.setSingleShot(true);
+    earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
 
     if (m_connection) {
         connect(m_connection, SIGNAL(connected()), this, SLOT(connectedSlot()));
@@ -97,6 +106,7 @@ Modem::Modem(AbstractConnection* connection)
     }
     connect(&statusTimer, SIGNAL(timeout()), this, SLOT(connectionStatusTimerSlot()));
     connect(&switchTimer, SIGNAL(timeout()), this, SLOT(switchToCommandModeFailedSlot()));
+    connect(&earlyFreeSpaceTimer, &QTimer::timeout, this, &Modem::earlyFreeSpaceSlot);
     init();
 }
 
@@ -131,6 +141,9 @@ void Modem::close()
         disconnect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()));
         m_connection->close();
     }
+    // A poll left running would write into the next link while it is still
+    // being made.
+    statusTimer.stop();
     init();
 }
 
@@ -141,11 +154,15 @@ void Modem::init()
     freeSpace = 0;
     remoteAddress = 0;
     pendingRemoteAddress = -1;
+    discardUnconfirmed();
     resetBuffers();
 }
 
 void Modem::resetBuffers()
 {
+    earlyFreeSpaceTimer.stop();
+    dataWritten = 0;
+    freeSpaceRequests.clear();
     writeQueue.clear();
     sentData.clear();
     sentDataDestuffer.clear();
@@ -217,6 +234,9 @@ void Modem::readyReadSlot()
         return;
     if (processor.process(data) && mode == ProbingMode) {
         qCDebug(lcModem) << "We are in Data Modem. Setup";
+        // The set-up empties the modem's buffer (a listening transport gets
+        // a new link without the old one going down).
+        discardUnconfirmed();
         for (const ModemProtocol::BackEscSeqCommand& setup : ModemProtocol::SetupSequence)
             sendBackEscSeq(setup.command, setup.parameter);
         mode = DataMode;
@@ -502,6 +522,7 @@ qint64 Modem::write(const QByteArray& data)
         return -1;
     // A negative report is no room either.
     if (freeSpace <= 0) {
+        requestFreeSpaceSoon();
         emit bytesWritten(0);
         return 0;
     }
@@ -532,7 +553,10 @@ qint64 Modem::write(const QByteArray& data)
         return written;
     }
     freeSpace -= int(written);
+    dataWritten += written;
     if (written == bytes.size()) {
+        if (payload.size() < data.size())
+            requestFreeSpaceSoon();
         emit internalBytesWritten(written);
         return payload.size();
     }
@@ -550,8 +574,45 @@ void Modem::bufferFreeSpaceAvailableSlot(QList<int> freeSpaces)
         qCDebug(lcModem) << "Unknown stream number";
         return;
     }
+    // Unrequested reports (none should come) are taken as they are.
+    const qint64 writtenSince = freeSpaceRequests.isEmpty() ? 0 : dataWritten - freeSpaceRequests.takeFirst();
     qCDebug(lcModemTrace) << "availableFreeSpace=" << freeSpaces.at(streamNumber);
-    freeSpace = freeSpaces.at(streamNumber);
+    if (writtenSince > 0)
+        qCDebug(lcModemTrace) << "Written since the request=" << writtenSince;
+    freeSpace = int(qMax<qint64>(freeSpaces.at(streamNumber) - writtenSince, 0));
+    // A modem that drains slowly is not asked ten times a second.
+    earlyFreeSpaceTimer.setInterval(freeSpace > 0 ? EarlyFreeSpaceMs
+                                                  : qMin(2 * earlyFreeSpaceTimer.interval(), StatusIntervalMs));
+}
+
+void Modem::requestFreeSpaceSoon()
+{
+    if (freeSpaceRequests.isEmpty() && !earlyFreeSpaceTimer.isActive())
+        earlyFreeSpaceTimer.start();
+}
+
+void Modem::earlyFreeSpaceSlot()
+{
+    if (mode == DataMode && freeSpaceRequests.isEmpty() && m_connection->isConnected())
+        sendBackEscSeq(ModemProtocol::StatusCommand, QString());
+}
+
+void Modem::discardUnconfirmed()
+{
+    PlusDestuffer unconfirmed = sentDataDestuffer;
+    unconfirmed.clearBytes();
+    unconfirmed.append(sentData);
+    qint64 lost = unconfirmed.bytes().size();
+    for (const WriteRecord& record : qAsConst(writeQueue)) {
+        if (record.kind == WriteRecord::DataRecord)
+            lost += record.bytes.size();
+    }
+    sentData.clear();
+    sentDataDestuffer.clear();
+    if (lost == 0)
+        return;
+    qCDebug(lcModem) << "Unconfirmed data lost=" << lost;
+    emit bytesLost(lost);
 }
 
 void Modem::streamNumberAvailableSlot(int number)
@@ -590,7 +651,13 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
     const QString text = QString::fromLatin1(line);
     qCDebug(lcModemTrace) << "Sending backEscSeq=" << text;
     qCDebug(lcModemTrace) << "writeLine=" << text;
-    return accountLineWrite(writeLineRecord(WriteRecord::BackEscSeqRecord, line));
+    const qint64 result = writeLineRecord(WriteRecord::BackEscSeqRecord, line);
+    if (result > 0 && command == QLatin1String(ModemProtocol::StatusCommand) && parameter.isEmpty()) {
+        freeSpaceRequests.append(dataWritten);
+        if (freeSpaceRequests.size() > MaxFreeSpaceRequests)
+            freeSpaceRequests.removeFirst();
+    }
+    return accountLineWrite(result);
 }
 
 bool Modem::sendInstantMessage(const QString& message)

@@ -84,9 +84,13 @@ signals:
     void connected();
     void connectionFailed();
     void disconnected();
+    // User bytes handed to the modem and never reported sent, given up at a
+    // link loss: the set-up of the next link empties the modem's buffer.
+    void bytesLost(qint64);
 
 private slots:
     void bytesDroppedSlot(int bytes);
+    void earlyFreeSpaceSlot();
 
 protected slots:
     virtual void activatedSlot();
@@ -126,6 +130,11 @@ private:
     void checkEscapeAnswer();
     void takeCommandText();
     void splitCommandAnswers();
+    // Reports and forgets the user bytes the modem has not confirmed.
+    void discardUnconfirmed();
+    // While user data waits for room, asks for free space before the next
+    // poll: the modem's buffer can drain many times a second.
+    void requestFreeSpaceSoon();
 
     AbstractConnection* m_connection;
     BackEscSeqProcessor processor;
@@ -141,6 +150,13 @@ private:
     PlusDestuffer receiveBuffer;
     PlusStuffer transmitStuffer;
     int freeSpace;
+    // Stuffed data bytes written since link-up, and that count at each
+    // free-space request still unanswered: a report is charged with what was
+    // written after its request, so a burst of stale reports never overruns
+    // the modem.
+    qint64 dataWritten;
+    QList<qint64> freeSpaceRequests;
+    QTimer earlyFreeSpaceTimer;
     int streamNumber;
     int remoteAddress;
 };

@@ -52,6 +52,7 @@ constexpr const char* WrongFormatAnswer = "ERROR WRONG FORMAT\r\n";
 constexpr const char* DataModeCommand = "O";
 constexpr const char* ProbeCommand = "?AL";
 constexpr const char* DropDataCommand = "Z2";
+constexpr const char* StatusCommand = "?S";
 constexpr const char* InstantMessageCommand = "*SENDIM";
 constexpr const char* InstantMessageAck = "ack";
 
