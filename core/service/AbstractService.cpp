@@ -57,6 +57,7 @@ void AbstractService::setModem(Modem* m)
     connect(modem, SIGNAL(remoteAddressSettingFailed()), this, SIGNAL(remoteAddressSettingFailed()));
     connect(modem, SIGNAL(bytesDropped(int)), this, SIGNAL(bytesDropped(int)));
     connect(modem, SIGNAL(soundSpeedAvailable(int)), this, SIGNAL(soundSpeedAvailable(int)));
+    connect(modem, &Modem::bytesLost, this, &AbstractService::bytesLost);
     // The modem reports a lost link only when it had been active and was not in
     // command mode; a link that goes down in any other state must be reopened too.
     connect(modem->connection(), SIGNAL(disconnected()), this, SLOT(connectionLostSlot()));

@@ -74,6 +74,8 @@ signals:
     void acousticLinkStatusAvailable(const QString& text);
     void bytesDropped(int count);
     void soundSpeedAvailable(int speed);
+    // User bytes the modem never reported sent when its link was lost.
+    void bytesLost(qint64 count);
 
 public slots:
     void retrySlot();
