@@ -11,11 +11,13 @@ constexpr int MaxChunk = 8;
 constexpr int ChunkIntervalMs = 1;
 } // namespace
 
-HostLink::HostLink(qint64 cutAfterBytes, bool chunky, QRandomGenerator& random, QObject* parent)
+HostLink::HostLink(qint64 cutAfterBytes, bool cutEveryClient, bool chunky, QRandomGenerator& random,
+                   QObject* parent)
     : QObject(parent)
     , pseudoTerminal(nullptr)
     , host(NoHost)
     , cutAfterBytes(cutAfterBytes)
+    , cutEveryClient(cutEveryClient)
     , bytesToTcp(0)
     , chunky(chunky)
     , random(random)
@@ -23,6 +25,14 @@ HostLink::HostLink(qint64 cutAfterBytes, bool chunky, QRandomGenerator& random, 
     chunkTimer.setInterval(ChunkIntervalMs);
     connect(&chunkTimer, SIGNAL(timeout()), this, SLOT(sendChunkSlot()));
     connect(&server, SIGNAL(newConnection()), this, SLOT(newConnectionSlot()));
+}
+
+HostLink::~HostLink()
+{
+    // The server deletes the client after our members are gone; its last
+    // disconnected() must not reach us.
+    if (client)
+        client->disconnect(this);
 }
 
 bool HostLink::listen(const QHostAddress& address, quint16 port)
@@ -54,15 +64,33 @@ bool HostLink::hasHost() const
 
 void HostLink::send(const QByteArray& bytes)
 {
-    if (host == NoHost || bytes.isEmpty())
+    if (host != NoHost && !bytes.isEmpty())
+        queue(Piece { bytes, QByteArray(), PlusStuffer(), 0 });
+}
+
+void HostLink::sendData(const QByteArray& data)
+{
+    if (data.isEmpty())
         return;
-    if (!chunky) {
-        writeToHost(bytes);
+    if (host == NoHost) {
+        emit undelivered(data);
         return;
     }
-    chunkQueue.append(bytes);
-    if (!chunkTimer.isActive())
-        chunkTimer.start();
+    hostStuffer.clearBytes();
+    hostStuffer.append(data);
+    queue(Piece { hostStuffer.bytes(), data, hostStuffer, 0 });
+}
+
+void HostLink::queue(const Piece& piece)
+{
+    pieces.append(piece);
+    if (chunky) {
+        if (!chunkTimer.isActive())
+            chunkTimer.start();
+        return;
+    }
+    while (!pieces.isEmpty())
+        writeFirst(pieces.first().bytes.size());
 }
 
 void HostLink::newConnectionSlot()
@@ -77,6 +105,7 @@ void HostLink::newConnectionSlot()
             client->deleteLater();
         }
         client = socket;
+        bytesToTcp = 0;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
         connect(client, SIGNAL(disconnected()), this, SLOT(tcpDisconnectedSlot()));
@@ -116,47 +145,86 @@ void HostLink::pseudoTerminalReceivedSlot(QByteArray bytes)
 
 void HostLink::setHost(Host newHost)
 {
-    host = newHost;
-    chunkQueue.clear();
+    const QByteArray rest = takeUndelivered();
     chunkTimer.stop();
+    hostStuffer.clear();
+    host = newHost;
+    if (!rest.isEmpty())
+        emit undelivered(rest);
     emit hostChanged();
+}
+
+// The user data of every piece the host did not get whole, from the first
+// user byte its link did not carry.
+QByteArray HostLink::takeUndelivered()
+{
+    QByteArray rest;
+    for (Piece& piece : pieces) {
+        if (piece.userData.isEmpty())
+            continue;
+        const int carried = piece.stuffing.keepFirst(piece.written);
+        rest += piece.userData.mid(carried);
+    }
+    pieces.clear();
+    return rest;
 }
 
 void HostLink::sendChunkSlot()
 {
-    const int size = qMin(chunkQueue.size(), 1 + int(random.bounded(MaxChunk)));
-    const QByteArray chunk = chunkQueue.left(size);
-    chunkQueue.remove(0, size);
-    if (chunkQueue.isEmpty())
+    if (pieces.isEmpty()) {
         chunkTimer.stop();
-    writeToHost(chunk);
-}
-
-void HostLink::writeToHost(const QByteArray& bytes)
-{
-    qCDebug(simulatorLog) << (host == TcpHost ? tcpAddress() : pseudoTerminalPath()) << "to host" << bytes;
-    if (host == TcpHost)
-        writeToTcp(bytes);
-    else if (host == PseudoTerminalHost)
-        pseudoTerminal->write(bytes);
-}
-
-void HostLink::writeToTcp(const QByteArray& bytes)
-{
-    if (!client)
-        return;
-    if (cutAfterBytes < 0) {
-        client->write(bytes);
         return;
     }
-    const qint64 allowed = qMin(qint64(bytes.size()), cutAfterBytes - bytesToTcp);
-    client->write(bytes.constData(), allowed);
-    bytesToTcp += allowed;
-    if (bytesToTcp < cutAfterBytes)
-        return;
-    qCDebug(simulatorLog) << tcpAddress() << "cutting the host link";
-    cutAfterBytes = -1; // only once
-    disconnect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
+    writeFirst(1 + int(random.bounded(MaxChunk)));
+}
+
+void HostLink::writeFirst(int maxBytes)
+{
+    Piece& piece = pieces.first();
+    const QByteArray chunk = piece.bytes.mid(piece.written, maxBytes);
+    qCDebug(simulatorLog) << (host == TcpHost ? tcpAddress() : pseudoTerminalPath()) << "to host" << chunk;
+    if (host == PseudoTerminalHost) {
+        pseudoTerminal->write(chunk);
+    } else if (host == TcpHost && client) {
+        if (client->bytesToWrite() > MaxUnreadBytes) {
+            cutTcpHost("the host does not read, cutting its link");
+            return;
+        }
+        const qint64 allowed = allowedToTcp(chunk.size());
+        client->write(chunk.constData(), allowed);
+        bytesToTcp += allowed;
+        if (allowed < chunk.size() || (cutAfterBytes >= 0 && bytesToTcp >= cutAfterBytes)) {
+            piece.written += int(allowed);
+            cutTcpHost("cutting the host link");
+            return;
+        }
+    }
+    piece.written += chunk.size();
+    if (piece.written >= piece.bytes.size())
+        pieces.removeFirst();
+}
+
+qint64 HostLink::allowedToTcp(qint64 bytes) const
+{
+    return cutAfterBytes < 0 ? bytes : qMin(bytes, cutAfterBytes - bytesToTcp);
+}
+
+// What the host had is flushed to it; the rest of the user data waits for
+// the next host, as for a host that is away.
+void HostLink::cutTcpHost(const char* why)
+{
+    qCDebug(simulatorLog) << tcpAddress() << why;
+    if (!cutEveryClient)
+        cutAfterBytes = -1; // only once
+    QTcpSocket* cut = client;
+    client.clear();
+    cut->disconnect(this);
     setHost(NoHost);
-    client->disconnectFromHost();
+    if (cut->bytesToWrite() > MaxUnreadBytes) {
+        cut->abort();
+        cut->deleteLater();
+        return;
+    }
+    connect(cut, SIGNAL(disconnected()), cut, SLOT(deleteLater()));
+    cut->disconnectFromHost();
 }
