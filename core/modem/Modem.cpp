@@ -13,9 +13,12 @@ constexpr int StatusIntervalMs = 1000;
 constexpr int EscapeGuardMs = 1000;
 constexpr int EscapeAnswerTimeoutMs = 2000;
 constexpr int BreakMs = 200;
-// How soon free space is asked for again while user data waits: about the
-// time a small buffer needs to drain at the fastest bit rates.
-constexpr int EarlyFreeSpaceMs = 100;
+// How soon free space is asked for again while user data waits: well within
+// the time a small buffer needs to drain at the fastest bit rates. Each
+// answer with less room than EarlyFreeSpaceMinBytes doubles the wait (up to
+// the poll interval), so a slow modem is not asked many times a second.
+constexpr int EarlyFreeSpaceMs = 50;
+constexpr int EarlyFreeSpaceMinBytes = 128;
 // Free-space requests remembered without an answer; an answer lost for good
 // must not make the list grow for ever.
 constexpr int MaxFreeSpaceRequests = 64;
@@ -575,14 +578,17 @@ void Modem::bufferFreeSpaceAvailableSlot(QList<int> freeSpaces)
         return;
     }
     // Unrequested reports (none should come) are taken as they are.
-    const qint64 writtenSince = freeSpaceRequests.isEmpty() ? 0 : dataWritten - freeSpaceRequests.takeFirst();
+    const FreeSpaceRequest request = freeSpaceRequests.isEmpty() ? FreeSpaceRequest { dataWritten, false }
+                                                                  : freeSpaceRequests.takeFirst();
+    const qint64 writtenSince = dataWritten - request.dataWritten;
     qCDebug(lcModemTrace) << "availableFreeSpace=" << freeSpaces.at(streamNumber);
     if (writtenSince > 0)
         qCDebug(lcModemTrace) << "Written since the request=" << writtenSince;
     freeSpace = int(qMax<qint64>(freeSpaces.at(streamNumber) - writtenSince, 0));
-    // A modem that drains slowly is not asked ten times a second.
-    earlyFreeSpaceTimer.setInterval(freeSpace > 0 ? EarlyFreeSpaceMs
-                                                  : qMin(2 * earlyFreeSpaceTimer.interval(), StatusIntervalMs));
+    if (request.early)
+        earlyFreeSpaceTimer.setInterval(freeSpace >= EarlyFreeSpaceMinBytes
+                                            ? EarlyFreeSpaceMs
+                                            : qMin(2 * earlyFreeSpaceTimer.interval(), StatusIntervalMs));
 }
 
 void Modem::requestFreeSpaceSoon()
@@ -593,8 +599,10 @@ void Modem::requestFreeSpaceSoon()
 
 void Modem::earlyFreeSpaceSlot()
 {
-    if (mode == DataMode && freeSpaceRequests.isEmpty() && m_connection->isConnected())
-        sendBackEscSeq(ModemProtocol::StatusCommand, QString());
+    if (mode != DataMode || !freeSpaceRequests.isEmpty() || !m_connection->isConnected())
+        return;
+    if (sendBackEscSeq(ModemProtocol::StatusCommand, QString()) && !freeSpaceRequests.isEmpty())
+        freeSpaceRequests.last().early = true;
 }
 
 void Modem::discardUnconfirmed()
@@ -653,7 +661,7 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
     qCDebug(lcModemTrace) << "writeLine=" << text;
     const qint64 result = writeLineRecord(WriteRecord::BackEscSeqRecord, line);
     if (result > 0 && command == QLatin1String(ModemProtocol::StatusCommand) && parameter.isEmpty()) {
-        freeSpaceRequests.append(dataWritten);
+        freeSpaceRequests.append(FreeSpaceRequest { dataWritten, false });
         if (freeSpaceRequests.size() > MaxFreeSpaceRequests)
             freeSpaceRequests.removeFirst();
     }

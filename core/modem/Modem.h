@@ -155,7 +155,12 @@ private:
     // written after its request, so a burst of stale reports never overruns
     // the modem.
     qint64 dataWritten;
-    QList<qint64> freeSpaceRequests;
+    struct FreeSpaceRequest
+    {
+        qint64 dataWritten;
+        bool early; // asked for while user data waited
+    };
+    QList<FreeSpaceRequest> freeSpaceRequests;
     QTimer earlyFreeSpaceTimer;
     int streamNumber;
     int remoteAddress;
