@@ -139,6 +139,7 @@ bool Modem::open()
 void Modem::close()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
+    deliverHeldData();
     if (m_connection) {
         disconnect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
         disconnect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()));
@@ -217,6 +218,7 @@ void Modem::deactivatedSlot()
     qCDebug(lcModem) << Q_FUNC_INFO;
     if (mode == CommandMode)
         return;
+    deliverHeldData();
     mode = ProbingMode;
     emit disconnected();
 }
@@ -224,6 +226,7 @@ void Modem::deactivatedSlot()
 void Modem::disconnectedSlot()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
+    deliverHeldData();
     mode = ProbingMode;
     statusTimer.stop();
     init();
@@ -264,6 +267,17 @@ void Modem::readyReadSlot()
         checkProbeAnswer();
         break;
     }
+}
+
+void Modem::deliverHeldData()
+{
+    if (mode != DataMode)
+        return;
+    const int held = processor.takeHeldPluses();
+    if (held == 0)
+        return;
+    receiveBuffer.append(QByteArray(held, ModemProtocol::Plus));
+    emit readyRead();
 }
 
 // A modem already in command mode answers the first back escape sequence

@@ -130,6 +130,9 @@ private:
     void checkEscapeAnswer();
     void takeCommandText();
     void splitCommandAnswers();
+    // When the link ends in data mode, user data held back by the scanner is
+    // delivered: it can no longer start an answer line.
+    void deliverHeldData();
     // Reports and forgets the user bytes the modem has not confirmed.
     void discardUnconfirmed();
     // While user data waits for room, asks for free space before the next

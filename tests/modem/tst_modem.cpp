@@ -571,6 +571,44 @@ private slots:
         QCOMPARE(recorder->only({ "bytesLost" }), reports);
     }
 
+    // "+" bytes at the end of the received data are held back as the
+    // possible start of an answer line. When the link ends they can start
+    // none: they are user data and reach the reader (the modem counts them
+    // as delivered). Three of them are an escape cut short.
+    void heldPlusesDeliveredWhenTheLinkEnds_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("rest");
+        for (const QString& how : QStringList { "peer closes", "link quiet", "driver closed" }) {
+            QTest::addRow("one, %s", qPrintable(how)) << QByteArray("ab+") << how << QByteArray("+");
+            QTest::addRow("a pair without its -, %s", qPrintable(how)) << QByteArray("ab++") << how << QByteArray("++");
+            QTest::addRow("an escape cut short, %s", qPrintable(how)) << QByteArray("ab+++") << how << QByteArray();
+        }
+    }
+    void heldPlusesDeliveredWhenTheLinkEnds()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(QString, how);
+        QFETCH(QByteArray, rest);
+        QVERIFY(toDataMode());
+        // Read as a reader does, when told: the buffers go with the link.
+        QByteArray read;
+        connect(modem, &Modem::readyRead, this, [&] { read += modem->readAll(); });
+        QVERIFY(toModem(received));
+        QCOMPARE(read, QByteArray("ab"));
+        if (how == "peer closes") {
+            peer->disconnectFromHost();
+            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
+        } else if (how == "link quiet") {
+            ModemTestAccess::deactivate(*modem);
+        } else {
+            modem->close();
+        }
+        QCOMPARE(read, "ab" + rest);
+        QCOMPARE(recorder->only({ "readyRead" }).size(), rest.isEmpty() ? 1 : 2);
+    }
+
     void dropDataSendsZ2()
     {
         QVERIFY(toDataMode());
