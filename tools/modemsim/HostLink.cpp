@@ -21,6 +21,8 @@ HostLink::HostLink(qint64 cutAfterBytes, bool cutEveryClient, bool chunky, QRand
     , bytesToTcp(0)
     , chunky(chunky)
     , random(random)
+    , tcpOffset(0)
+    , tcpConfirmed(0)
 {
     chunkTimer.setInterval(ChunkIntervalMs);
     connect(&chunkTimer, SIGNAL(timeout()), this, SLOT(sendChunkSlot()));
@@ -65,7 +67,7 @@ bool HostLink::hasHost() const
 void HostLink::send(const QByteArray& bytes)
 {
     if (host != NoHost && !bytes.isEmpty())
-        queue(Piece { bytes, QByteArray(), PlusStuffer(), 0 });
+        queue(Piece { bytes, QByteArray(), PlusStuffer(), 0, 0 });
 }
 
 void HostLink::sendData(const QByteArray& data)
@@ -78,7 +80,7 @@ void HostLink::sendData(const QByteArray& data)
     }
     hostStuffer.clearBytes();
     hostStuffer.append(data);
-    queue(Piece { hostStuffer.bytes(), data, hostStuffer, 0 });
+    queue(Piece { hostStuffer.bytes(), data, hostStuffer, 0, 0 });
 }
 
 void HostLink::queue(const Piece& piece)
@@ -104,13 +106,18 @@ void HostLink::newConnectionSlot()
             client->abort();
             client->deleteLater();
         }
+        const bool tookOver = client;
         client = socket;
         bytesToTcp = 0;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
         connect(client, SIGNAL(disconnected()), this, SLOT(tcpDisconnectedSlot()));
+        connect(client, SIGNAL(bytesWritten(qint64)), this, SLOT(tcpBytesWrittenSlot(qint64)));
         qCDebug(simulatorLog) << tcpAddress() << "host connected";
-        setHost(TcpHost);
+        // The aborted client lost whatever its socket still held.
+        setHost(TcpHost, !tookOver);
+        tcpOffset = 0;
+        tcpConfirmed = 0;
     }
 }
 
@@ -132,7 +139,18 @@ void HostLink::tcpDisconnectedSlot()
         client->deleteLater();
     client.clear();
     if (host == TcpHost)
-        setHost(NoHost);
+        setHost(NoHost, false);
+}
+
+void HostLink::tcpBytesWrittenSlot(qint64 bytes)
+{
+    tcpConfirmed += bytes;
+    while (!unconfirmedPieces.isEmpty()) {
+        const Piece& first = unconfirmedPieces.first();
+        if (first.tcpStart + first.bytes.size() > tcpConfirmed)
+            break;
+        unconfirmedPieces.removeFirst();
+    }
 }
 
 void HostLink::pseudoTerminalReceivedSlot(QByteArray bytes)
@@ -143,9 +161,9 @@ void HostLink::pseudoTerminalReceivedSlot(QByteArray bytes)
     emit received(bytes);
 }
 
-void HostLink::setHost(Host newHost)
+void HostLink::setHost(Host newHost, bool outputDelivered)
 {
-    const QByteArray rest = takeUndelivered();
+    const QByteArray rest = takeUndelivered(outputDelivered || host != TcpHost);
     chunkTimer.stop();
     hostStuffer.clear();
     host = newHost;
@@ -156,17 +174,26 @@ void HostLink::setHost(Host newHost)
 
 // The user data of every piece the host did not get whole, from the first
 // user byte its link did not carry.
-QByteArray HostLink::takeUndelivered()
+QByteArray HostLink::takeUndelivered(bool outputDelivered)
 {
     QByteArray rest;
-    for (Piece& piece : pieces) {
-        if (piece.userData.isEmpty())
-            continue;
-        const int carried = piece.stuffing.keepFirst(piece.written);
-        rest += piece.userData.mid(carried);
+    for (QList<Piece>* list : { &unconfirmedPieces, &pieces }) {
+        for (Piece& piece : *list) {
+            if (piece.userData.isEmpty())
+                continue;
+            const int carried = piece.stuffing.keepFirst(deliveredOf(piece, outputDelivered));
+            rest += piece.userData.mid(carried);
+        }
+        list->clear();
     }
-    pieces.clear();
     return rest;
+}
+
+int HostLink::deliveredOf(const Piece& piece, bool outputDelivered) const
+{
+    if (outputDelivered)
+        return piece.written;
+    return int(qBound<qint64>(0, tcpConfirmed - piece.tcpStart, piece.written));
 }
 
 void HostLink::sendChunkSlot()
@@ -191,7 +218,10 @@ void HostLink::writeFirst(int maxBytes)
             return;
         }
         const qint64 allowed = allowedToTcp(chunk.size());
+        if (piece.written == 0)
+            piece.tcpStart = tcpOffset;
         client->write(chunk.constData(), allowed);
+        tcpOffset += allowed;
         bytesToTcp += allowed;
         if (allowed < chunk.size() || (cutAfterBytes >= 0 && bytesToTcp >= cutAfterBytes)) {
             piece.written += int(allowed);
@@ -200,8 +230,11 @@ void HostLink::writeFirst(int maxBytes)
         }
     }
     piece.written += chunk.size();
-    if (piece.written >= piece.bytes.size())
-        pieces.removeFirst();
+    if (piece.written < piece.bytes.size())
+        return;
+    if (host == TcpHost && !piece.userData.isEmpty())
+        unconfirmedPieces.append(piece);
+    pieces.removeFirst();
 }
 
 qint64 HostLink::allowedToTcp(qint64 bytes) const

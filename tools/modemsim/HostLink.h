@@ -59,6 +59,7 @@ private slots:
     void tcpDisconnectedSlot();
     void pseudoTerminalReceivedSlot(QByteArray bytes);
     void sendChunkSlot();
+    void tcpBytesWrittenSlot(qint64 bytes);
 
 private:
     enum Host {
@@ -75,13 +76,19 @@ private:
         QByteArray userData;
         PlusStuffer stuffing;
         int written;
+        qint64 tcpStart; // offset of its first byte in the TCP client's output
     };
 
     void queue(const Piece& piece);
     // Writes up to `maxBytes` of the first piece.
     void writeFirst(int maxBytes);
-    void setHost(Host newHost);
-    QByteArray takeUndelivered();
+    // `outputDelivered`: everything handed to the old host reaches it (a
+    // link closed by us is flushed first); otherwise only what its socket
+    // reported written counts.
+    void setHost(Host newHost, bool outputDelivered = true);
+    QByteArray takeUndelivered(bool outputDelivered);
+    // Wire bytes of `piece` its host has.
+    int deliveredOf(const Piece& piece, bool outputDelivered) const;
     // How many of `bytes` the TCP host may have before its cut.
     qint64 allowedToTcp(qint64 bytes) const;
     void cutTcpHost(const char* why);
@@ -96,6 +103,11 @@ private:
     bool chunky;
     QRandomGenerator& random;
     QList<Piece> pieces;
+    // User data handed to the TCP client's socket and not yet reported
+    // written by it: a client that goes away takes it only if it was written.
+    QList<Piece> unconfirmedPieces;
+    qint64 tcpOffset;
+    qint64 tcpConfirmed;
     PlusStuffer hostStuffer;
     QTimer chunkTimer;
 };
