@@ -42,6 +42,31 @@ def session_data(number, size, rng):
     return bytes(out[:size])
 
 
+def align(segment, data):
+    """Matches `segment` against `data` in order, allowing gaps in the
+    segment. Returns the bytes matched, the bytes that match nothing, and the
+    gaps as (start, end) ranges of `data`."""
+    i = j = matched = bad = 0
+    gaps = []
+    probe = 24
+    while i < len(segment):
+        if j < len(data) and segment[i] == data[j]:
+            i += 1
+            j += 1
+            matched += 1
+            continue
+        found = data.find(segment[i:i + probe], j) if j < len(data) else -1
+        if found > j:
+            gaps.append((j, found))
+            j = found
+        else:
+            bad += 1
+            i += 1
+    gaps.append((j, j))  # where the segment ended in the data
+    return matched, bad, gaps
+
+
+
 class Reader(threading.Thread):
     """Collects a stream of a process without blocking anybody."""
 
@@ -74,6 +99,7 @@ def main():
     parser.add_argument("--bitrate", type=int, default=16000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--cut-every", type=int, default=20000)
+    parser.add_argument("--keep", help="on failure, keep the received stream and the sessions in this folder")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     sim_cmd = [f"{args.bin}/modemsim", "--listen", "127.0.0.1:0", "--bitrate", str(args.bitrate),
@@ -167,30 +193,45 @@ def main():
     sim.wait(30)
 
     stream = received.snapshot()
-    pos = 0
-    sent = reported_lost = silently_lost = dropped_total = arrived_anyway = 0
+    sent = reported_lost = silently_lost = dropped_total = arrived_anyway = corrupted = 0
     failures = []
-    for data, code, confirmed, lost, dropped, entries, text in sessions:
-        common = 0
-        limit = min(len(data), len(stream) - pos)
-        while common < limit and stream[pos + common] == data[common]:
-            common += 1
-        pos += common
+    # Each session's bytes run from its marker to the next one; they must be
+    # its data in order, possibly with gaps.
+    markers = [(m.start(), int(m.group(1))) for m in re.finditer(rb"#(\d+)#\n", stream)]
+    corrupted += markers[0][0] if markers else len(stream)
+    segments = {}
+    for index, (start, number) in enumerate(markers):
+        end = markers[index + 1][0] if index + 1 < len(markers) else len(stream)
+        if number in segments:
+            corrupted += end - start  # a session received twice
+        segments[number] = stream[start:end]
+    for number, (data, code, confirmed, lost, dropped, entries, text) in enumerate(sessions, start=1):
+        segment = segments.pop(number, b"")
+        matched, bad, gaps = align(segment, data)
+        corrupted += bad
         handed = confirmed + lost
         sent += handed
         reported_lost += lost
         dropped_total += dropped
-        silently_lost += max(0, min(handed, len(data)) - common - lost) if code != 0 else len(data) - common
+        # Everything up to what the sender had confirmed must be there; past
+        # it, the reported loss covers what is missing.
+        must_have = len(data) if code == 0 else confirmed
+        missing_confirmed = sum(max(0, min(end, must_have) - start) for start, end in gaps[:-1])
+        missing_confirmed += max(0, must_have - gaps[-1][1])
+        silently_lost += missing_confirmed
+        if code != 0:
+            arrived_anyway += max(0, matched - confirmed)
         if code not in (0, 3) or (code == 3 and lost == 0):
-            failures.append(f"session exit {code}: " + (text.strip().splitlines()[-1] if text.strip() else ""))
+            failures.append(f"session {number} exit {code}: " + (text.strip().splitlines()[-1] if text.strip() else ""))
         if entries == 0:
-            failures.append(f"session {data[:12]!r} never reached data mode")
-        arrived_anyway += max(0, common - confirmed) if code != 0 else 0
-    corrupted = len(stream) - pos
+            failures.append(f"session {number} never reached data mode")
+    for number, segment in segments.items():
+        corrupted += len(segment)  # no such session
     receiver_text = receiver_events.snapshot().decode(errors="replace")
     receiver_reconnects = max(0, len(re.findall(r"^switchedToDataMode$", receiver_text, re.M)) - 1)
     sender_reconnects = sum(max(0, s[5] - 1) for s in sessions) + len(sessions) - 1
     last = sessions[-1]
+    last_whole = last[1] == 0 and stream.endswith(last[0])
 
     def rss_text(samples):
         samples = [s for s in samples if s]
@@ -210,13 +251,22 @@ def main():
     print(f"bytes corrupted        {corrupted}")
     print(f"reconnects             sender {sender_reconnects}, receiver {receiver_reconnects}; "
           f"every link came back: {not failures}")
-    print(f"last session           exit {last[1]}, {len(last[0])} bytes, all received: {pos == len(stream) and silently_lost == 0}")
+    print(f"last session           exit {last[1]}, {len(last[0])} bytes, all received: {last_whole}")
     print(f"RSS modemsim           {rss_text(rss['modemsim'])}")
     print(f"RSS modemcat receiver  {rss_text(rss['receiver'])}")
     print(f"RSS modemcat senders   {rss_text(rss['sender'])}")
     for failure in failures:
         print("FAILURE", failure)
-    ok = silently_lost == 0 and corrupted == 0 and not failures and last[1] == 0
+    ok = silently_lost == 0 and corrupted == 0 and not failures and last_whole
+    if not ok and args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+        with open(os.path.join(args.keep, "received"), "wb") as out:
+            out.write(stream)
+        for number, session in enumerate(sessions, start=1):
+            with open(os.path.join(args.keep, f"session{number}"), "wb") as out:
+                out.write(session[0])
+            with open(os.path.join(args.keep, f"session{number}.events"), "w") as out:
+                out.write(session[6])
     print("result                 " + ("PASS" if ok else "FAIL"))
     return 0 if ok else 1
 
