@@ -213,7 +213,10 @@ void HostLink::writeFirst(int maxBytes)
     if (host == PseudoTerminalHost) {
         pseudoTerminal->write(chunk);
     } else if (host == TcpHost && client) {
-        if (client->bytesToWrite() > MaxUnreadBytes) {
+        // A burst of answers to a burst of commands fills the buffer before
+        // the event loop writes it out: only what the system takes no more
+        // of is unread.
+        if (client->bytesToWrite() > MaxUnreadBytes && (client->flush(), client->bytesToWrite() > MaxUnreadBytes)) {
             cutTcpHost("the host does not read, cutting its link");
             return;
         }

@@ -43,7 +43,7 @@ public:
 
     // A TCP host that leaves this much output unread is cut off: a modem
     // does not buffer without end for a host that never reads.
-    static constexpr qint64 MaxUnreadBytes = 256 * 1024;
+    static constexpr qint64 MaxUnreadBytes = 1024 * 1024;
 
 signals:
     void received(QByteArray bytes);
