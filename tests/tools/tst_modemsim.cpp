@@ -318,7 +318,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((first += firstHost->readAll(), firstHost->state() == QAbstractSocket::UnconnectedState),
                                  SetupMs);
         first += firstHost->readAll();
-        QCOMPARE(first.size(), 300);
+        // The cut comes after 300 bytes, but never right after a "+".
+        QVERIFY2(first.size() >= 300 && first.size() <= 304, qPrintable(QString::number(first.size())));
+        QVERIFY(!first.endsWith('+'));
         auto secondHost = socketTo(2);
         QVERIFY(secondHost);
         PlusDestuffer received;

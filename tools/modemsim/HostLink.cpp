@@ -19,6 +19,7 @@ HostLink::HostLink(qint64 cutAfterBytes, bool cutEveryClient, bool chunky, QRand
     , cutAfterBytes(cutAfterBytes)
     , cutEveryClient(cutEveryClient)
     , bytesToTcp(0)
+    , lastToTcpWasPlus(false)
     , chunky(chunky)
     , random(random)
     , tcpOffset(0)
@@ -109,6 +110,7 @@ void HostLink::newConnectionSlot()
         const bool tookOver = client;
         client = socket;
         bytesToTcp = 0;
+        lastToTcpWasPlus = false;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
         connect(client, SIGNAL(disconnected()), this, SLOT(tcpDisconnectedSlot()));
@@ -220,13 +222,22 @@ void HostLink::writeFirst(int maxBytes)
             cutTcpHost("the host does not read, cutting its link");
             return;
         }
-        const qint64 allowed = allowedToTcp(chunk.size());
+        qint64 allowed = allowedToTcp(chunk.size());
+        // The cut never falls right after a "+": the host could not tell
+        // whether that byte was user data or the start of an answer line.
+        if (allowed == 0 && lastToTcpWasPlus)
+            allowed = 1;
+        while (allowed > 0 && allowed < chunk.size() && chunk.at(int(allowed) - 1) == '+')
+            ++allowed;
         if (piece.written == 0)
             piece.tcpStart = tcpOffset;
         client->write(chunk.constData(), allowed);
         tcpOffset += allowed;
         bytesToTcp += allowed;
-        if (allowed < chunk.size() || (cutAfterBytes >= 0 && bytesToTcp >= cutAfterBytes)) {
+        if (allowed > 0)
+            lastToTcpWasPlus = chunk.at(int(allowed) - 1) == '+';
+        const bool limitReached = cutAfterBytes >= 0 && bytesToTcp >= cutAfterBytes;
+        if ((allowed < chunk.size() || limitReached) && !lastToTcpWasPlus) {
             piece.written += int(allowed);
             cutTcpHost("cutting the host link");
             return;
@@ -242,7 +253,7 @@ void HostLink::writeFirst(int maxBytes)
 
 qint64 HostLink::allowedToTcp(qint64 bytes) const
 {
-    return cutAfterBytes < 0 ? bytes : qMin(bytes, cutAfterBytes - bytesToTcp);
+    return cutAfterBytes < 0 ? bytes : qBound<qint64>(0, cutAfterBytes - bytesToTcp, bytes);
 }
 
 // What the host had is flushed to it; the rest of the user data waits for

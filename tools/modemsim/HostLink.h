@@ -100,6 +100,7 @@ private:
     qint64 cutAfterBytes;
     const bool cutEveryClient;
     qint64 bytesToTcp; // to the current TCP client
+    bool lastToTcpWasPlus;
     bool chunky;
     QRandomGenerator& random;
     QList<Piece> pieces;
