@@ -14,16 +14,19 @@
 #include "ShellLog.h"
 #include "SshAddress.h"
 #include "SubServiceWidget.h"
+#include "WindowGeometry.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPluginLoader>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QUrl>
@@ -77,10 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
     settings = new QSettings;
     SettingsStore::prepare(*settings);
 
-    if (settings->contains("pos"))
-        move(settings->value("pos").toPoint());
-    if (settings->contains("size"))
-        resize(settings->value("size").toSize());
+    restoreStoredGeometry();
 
     updateRecentProfilesMenu();
     updateWindowMenu();
@@ -119,6 +119,24 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionSave_profile, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->actionManage_profiles, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->menuLoad_profile, &QMenu::triggered, this, qOverload<QAction*>(&MainWindow::loadProfile));
+}
+
+void MainWindow::restoreStoredGeometry()
+{
+    QPoint position = pos();
+    QSize wanted = size();
+    if (settings->contains("pos"))
+        position = settings->value("pos").toPoint();
+    if (settings->contains("size") && settings->value("size").toSize().isValid())
+        wanted = settings->value("size").toSize();
+    const QScreen* screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect fitted = WindowGeometry::fit(position, wanted, screen->availableGeometry());
+    move(fitted.topLeft());
+    resize(fitted.size());
 }
 
 MainWindow::~MainWindow()

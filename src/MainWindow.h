@@ -73,6 +73,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // "pos" and "size" from the store, kept on the screen.
+    void restoreStoredGeometry();
+
     struct SubServiceKind;
     static const SubServiceKind channelTracking;
     static const SubServiceKind usblTracking;

@@ -69,6 +69,7 @@ void ServiceWidget::setService(AbstractService* service)
     connect(service, SIGNAL(remoteAddressSettingFailed()), this, SLOT(remoteAddressSettingFailed()));
     connect(service, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceed()));
     connect(service, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
+    connect(service, &AbstractService::bytesLost, this, &ServiceWidget::bytesLostSlot);
 
     showStatusIcon(false);
     service->start();
@@ -153,6 +154,11 @@ void ServiceWidget::bytesDroppedSlot(int)
 {
     setStatusBar("Bytes dropped. Check the remote address");
     m_service->reset();
+}
+
+void ServiceWidget::bytesLostSlot(qint64 count)
+{
+    setStatusBar(tr("Link lost: %n byte(s) sent to the modem were never reported sent", nullptr, int(count)));
 }
 
 void ServiceWidget::setStatusBar(const QString& text)

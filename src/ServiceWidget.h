@@ -55,6 +55,7 @@ public slots:
     void statusIconLabelClicked();
     void changeRemoteAddress();
     void requestRemoteAddress();
+    void bytesLostSlot(qint64 count);
 
 private:
     void showStatusIcon(bool on);

@@ -157,7 +157,10 @@ qint64 AbstractConnection::writeToSocket(QAbstractSocket& socket, const QByteArr
         setError("DataStream error");
         return -1;
     }
-    socket.flush();
+    // Flushing a socket that is still connecting makes it give up the
+    // connect; the bytes go out once the link is up.
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        socket.flush();
     return written;
 }
 

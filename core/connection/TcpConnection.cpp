@@ -1,6 +1,7 @@
 #include "TcpConnection.h"
 
 #include "ConnectionLog.h"
+#include "TcpAddress.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -31,13 +32,13 @@ TcpConnection::~TcpConnection()
 
 bool TcpConnection::open()
 {
-    const QStringList parts = m_address.split(':');
-    if (parts.size() != 2) {
+    QString host;
+    quint16 port = 0;
+    if (!TcpAddress::parse(m_address, host, port)) {
         setError("Wrong address");
         return false;
     }
-    const quint16 port = static_cast<quint16>(parts.at(1).toInt());
-    socket->connectToHost(parts.at(0), port, QIODevice::ReadWrite);
+    socket->connectToHost(host, port, QIODevice::ReadWrite);
     setStatus("Connecting to " + m_address);
     QTimer::singleShot(ConnectTimeoutMs, this, SLOT(connectionFailedSlot()));
     return true;

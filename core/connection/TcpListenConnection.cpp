@@ -1,6 +1,7 @@
 #include "TcpListenConnection.h"
 
 #include "ConnectionLog.h"
+#include "TcpAddress.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,7 +25,8 @@ bool TcpListenConnection::open()
 {
     const QStringList parts = m_address.split(':');
     qCDebug(lcConnection) << "TcpListenConnection::open(): ignore IP, use only port";
-    if (parts.size() != 2) {
+    quint16 port = 0;
+    if (parts.size() != 2 || !TcpAddress::parsePort(parts.at(1), port)) {
         setError("Wrong address");
         return false;
     }
@@ -32,7 +34,6 @@ bool TcpListenConnection::open()
     if (server)
         close();
     server = new QTcpServer(this);
-    const quint16 port = static_cast<quint16>(parts.at(1).toInt());
     if (!server->listen(QHostAddress::AnyIPv4, port)) {
         qCDebug(lcConnection) << "Unable to start the server:" << server->errorString();
         close();

@@ -58,6 +58,13 @@ void BackEscSeqProcessor::reset()
     state = Scanning;
 }
 
+int BackEscSeqProcessor::takeHeldPluses()
+{
+    const int held = state == OnePlus ? 1 : state == TwoPlus ? 2 : 0;
+    state = Scanning;
+    return held;
+}
+
 // The chunk is compacted in one pass: user data is moved down over the
 // removed answer bytes as the scan goes, and the array is cut once at the end.
 // Nothing is written (and the array not detached) while nothing was removed.

@@ -23,6 +23,11 @@ public:
     // answer line was completed.
     bool process(QByteArray& data);
     void reset();
+    // The "+" bytes held at the end of the last chunk as the possible start
+    // of an answer line. When no more data can come they are user data (one,
+    // or a stuffed pair whose "-" never came); three are an escape cut short.
+    // Scanning starts afresh.
+    int takeHeldPluses();
 
     // A name, length or payload longer than this is consumed but not stored,
     // and the line is dropped: a broken length field must not make the

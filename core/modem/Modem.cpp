@@ -13,6 +13,15 @@ constexpr int StatusIntervalMs = 1000;
 constexpr int EscapeGuardMs = 1000;
 constexpr int EscapeAnswerTimeoutMs = 2000;
 constexpr int BreakMs = 200;
+// How soon free space is asked for again while user data waits: well within
+// the time a small buffer needs to drain at the fastest bit rates. Each
+// answer with less room than EarlyFreeSpaceMinBytes doubles the wait (up to
+// the poll interval), so a slow modem is not asked many times a second.
+constexpr int EarlyFreeSpaceMs = 50;
+constexpr int EarlyFreeSpaceMinBytes = 128;
+// Free-space requests remembered without an answer; an answer lost for good
+// must not make the list grow for ever.
+constexpr int MaxFreeSpaceRequests = 64;
 
 // Bytes in hexadecimal, quoted as QDebug quotes a byte array, but without
 // QDebug's character-by-character escaping: the driver dumps every chunk and
@@ -47,6 +56,7 @@ Modem::Modem(AbstractConnection* connection)
     , processor(nullptr)
     , mode(ProbingMode)
     , freeSpace(0)
+    , dataWritten(0)
     , streamNumber(0)
     , remoteAddress(0)
 {
@@ -57,6 +67,8 @@ Modem::Modem(AbstractConnection* connection)
     switchTimer.setSingleShot(true);
     escapeGuardTimer.setInterval(EscapeGuardMs);
     escapeGuardTimer.setSingleShot(true);
+    earlyFreeSpaceTimer.setSingleShot(true);
+    earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
 
     if (m_connection) {
         connect(m_connection, SIGNAL(connected()), this, SLOT(connectedSlot()));
@@ -101,6 +113,7 @@ Modem::Modem(AbstractConnection* connection)
     connect(&statusTimer, SIGNAL(timeout()), this, SLOT(connectionStatusTimerSlot()));
     connect(&switchTimer, SIGNAL(timeout()), this, SLOT(switchToCommandModeFailedSlot()));
     connect(&escapeGuardTimer, &QTimer::timeout, this, &Modem::switchToCommandModeSlot);
+    connect(&earlyFreeSpaceTimer, &QTimer::timeout, this, &Modem::earlyFreeSpaceSlot);
     init();
 }
 
@@ -130,11 +143,15 @@ bool Modem::open()
 void Modem::close()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
+    deliverHeldData();
     if (m_connection) {
         disconnect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
         disconnect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()));
         m_connection->close();
     }
+    // A poll left running would write into the next link while it is still
+    // being made.
+    statusTimer.stop();
     init();
 }
 
@@ -146,11 +163,15 @@ void Modem::init()
     freeSpace = 0;
     remoteAddress = 0;
     pendingRemoteAddress = -1;
+    discardUnconfirmed();
     resetBuffers();
 }
 
 void Modem::resetBuffers()
 {
+    earlyFreeSpaceTimer.stop();
+    dataWritten = 0;
+    freeSpaceRequests.clear();
     writeQueue.clear();
     sentData.clear();
     sentDataDestuffer.clear();
@@ -202,6 +223,7 @@ void Modem::deactivatedSlot()
     qCDebug(lcModem) << Q_FUNC_INFO;
     if (mode == CommandMode)
         return;
+    deliverHeldData();
     mode = ProbingMode;
     emit disconnected();
 }
@@ -209,6 +231,7 @@ void Modem::deactivatedSlot()
 void Modem::disconnectedSlot()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
+    deliverHeldData();
     mode = ProbingMode;
     statusTimer.stop();
     init();
@@ -222,6 +245,9 @@ void Modem::readyReadSlot()
         return;
     if (processor.process(data) && mode == ProbingMode) {
         qCDebug(lcModem) << "We are in Data Modem. Setup";
+        // The set-up empties the modem's buffer (a listening transport gets
+        // a new link without the old one going down).
+        discardUnconfirmed();
         for (const ModemProtocol::BackEscSeqCommand& setup : ModemProtocol::SetupSequence)
             sendBackEscSeq(setup.command, setup.parameter);
         mode = DataMode;
@@ -246,6 +272,17 @@ void Modem::readyReadSlot()
         checkProbeAnswer();
         break;
     }
+}
+
+void Modem::deliverHeldData()
+{
+    if (mode != DataMode)
+        return;
+    const int held = processor.takeHeldPluses();
+    if (held == 0)
+        return;
+    receiveBuffer.append(QByteArray(held, ModemProtocol::Plus));
+    emit readyRead();
 }
 
 // A modem already in command mode answers the first back escape sequence
@@ -507,6 +544,7 @@ qint64 Modem::write(const QByteArray& data)
         return -1;
     // A negative report is no room either.
     if (freeSpace <= 0) {
+        requestFreeSpaceSoon();
         emit bytesWritten(0);
         return 0;
     }
@@ -537,7 +575,10 @@ qint64 Modem::write(const QByteArray& data)
         return written;
     }
     freeSpace -= int(written);
+    dataWritten += written;
     if (written == bytes.size()) {
+        if (payload.size() < data.size())
+            requestFreeSpaceSoon();
         emit internalBytesWritten(written);
         return payload.size();
     }
@@ -555,8 +596,50 @@ void Modem::bufferFreeSpaceAvailableSlot(QList<int> freeSpaces)
         qCDebug(lcModem) << "Unknown stream number";
         return;
     }
+    // Unrequested reports (none should come) are taken as they are.
+    const FreeSpaceRequest request = freeSpaceRequests.isEmpty() ? FreeSpaceRequest { dataWritten, false }
+                                                                  : freeSpaceRequests.takeFirst();
+    const qint64 writtenSince = dataWritten - request.dataWritten;
     qCDebug(lcModemTrace) << "availableFreeSpace=" << freeSpaces.at(streamNumber);
-    freeSpace = freeSpaces.at(streamNumber);
+    if (writtenSince > 0)
+        qCDebug(lcModemTrace) << "Written since the request=" << writtenSince;
+    freeSpace = int(qMax<qint64>(freeSpaces.at(streamNumber) - writtenSince, 0));
+    if (request.early)
+        earlyFreeSpaceTimer.setInterval(freeSpace >= EarlyFreeSpaceMinBytes
+                                            ? EarlyFreeSpaceMs
+                                            : qMin(2 * earlyFreeSpaceTimer.interval(), StatusIntervalMs));
+}
+
+void Modem::requestFreeSpaceSoon()
+{
+    if (freeSpaceRequests.isEmpty() && !earlyFreeSpaceTimer.isActive())
+        earlyFreeSpaceTimer.start();
+}
+
+void Modem::earlyFreeSpaceSlot()
+{
+    if (mode != DataMode || !freeSpaceRequests.isEmpty() || !m_connection->isConnected())
+        return;
+    if (sendBackEscSeq(ModemProtocol::StatusCommand, QString()) && !freeSpaceRequests.isEmpty())
+        freeSpaceRequests.last().early = true;
+}
+
+void Modem::discardUnconfirmed()
+{
+    PlusDestuffer unconfirmed = sentDataDestuffer;
+    unconfirmed.clearBytes();
+    unconfirmed.append(sentData);
+    qint64 lost = unconfirmed.bytes().size();
+    for (const WriteRecord& record : qAsConst(writeQueue)) {
+        if (record.kind == WriteRecord::DataRecord)
+            lost += record.bytes.size();
+    }
+    sentData.clear();
+    sentDataDestuffer.clear();
+    if (lost == 0)
+        return;
+    qCDebug(lcModem) << "Unconfirmed data lost=" << lost;
+    emit bytesLost(lost);
 }
 
 void Modem::streamNumberAvailableSlot(int number)
@@ -595,7 +678,13 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
     const QString text = QString::fromLatin1(line);
     qCDebug(lcModemTrace) << "Sending backEscSeq=" << text;
     qCDebug(lcModemTrace) << "writeLine=" << text;
-    return accountLineWrite(writeLineRecord(WriteRecord::BackEscSeqRecord, line));
+    const qint64 result = writeLineRecord(WriteRecord::BackEscSeqRecord, line);
+    if (result > 0 && command == QLatin1String(ModemProtocol::StatusCommand) && parameter.isEmpty()) {
+        freeSpaceRequests.append(FreeSpaceRequest { dataWritten, false });
+        if (freeSpaceRequests.size() > MaxFreeSpaceRequests)
+            freeSpaceRequests.removeFirst();
+    }
+    return accountLineWrite(result);
 }
 
 bool Modem::sendInstantMessage(const QString& message)

@@ -86,9 +86,13 @@ signals:
     void disconnected();
     // A received instant message with the address of the modem that sent it.
     void instantMessageReceived(int sender, QString message);
+    // User bytes handed to the modem and never reported sent, given up at a
+    // link loss: the set-up of the next link empties the modem's buffer.
+    void bytesLost(qint64);
 
 private slots:
     void bytesDroppedSlot(int bytes);
+    void earlyFreeSpaceSlot();
 
 protected slots:
     virtual void activatedSlot();
@@ -128,6 +132,14 @@ private:
     void checkEscapeAnswer();
     void takeCommandText();
     void splitCommandAnswers();
+    // When the link ends in data mode, user data held back by the scanner is
+    // delivered: it can no longer start an answer line.
+    void deliverHeldData();
+    // Reports and forgets the user bytes the modem has not confirmed.
+    void discardUnconfirmed();
+    // While user data waits for room, asks for free space before the next
+    // poll: the modem's buffer can drain many times a second.
+    void requestFreeSpaceSoon();
 
     AbstractConnection* m_connection;
     BackEscSeqProcessor processor;
@@ -146,6 +158,18 @@ private:
     PlusDestuffer receiveBuffer;
     PlusStuffer transmitStuffer;
     int freeSpace;
+    // Stuffed data bytes written since link-up, and that count at each
+    // free-space request still unanswered: a report is charged with what was
+    // written after its request, so a burst of stale reports never overruns
+    // the modem.
+    qint64 dataWritten;
+    struct FreeSpaceRequest
+    {
+        qint64 dataWritten;
+        bool early; // asked for while user data waited
+    };
+    QList<FreeSpaceRequest> freeSpaceRequests;
+    QTimer earlyFreeSpaceTimer;
     int streamNumber;
     int remoteAddress;
 };

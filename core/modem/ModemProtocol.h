@@ -63,6 +63,7 @@ constexpr const char* StoreSettingsCommand = "&W";
 constexpr const char* ResetDropCounterCommand = "!ZD";
 constexpr const char* UsblQuery = "?UP";
 constexpr const char* UsblCompensatedQuery = "?UPX";
+constexpr const char* StatusCommand = "?S";
 constexpr const char* InstantMessageCommand = "*SENDIM";
 constexpr const char* InstantMessageAck = "ack";
 

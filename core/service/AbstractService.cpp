@@ -60,6 +60,7 @@ void AbstractService::setModem(Modem* m)
     connect(modem, SIGNAL(soundSpeedAvailable(int)), this, SIGNAL(soundSpeedAvailable(int)));
     connect(modem, &Modem::instantMessageReceived, this, &AbstractService::instantMessageReceivedSlot);
     connect(modem, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this, SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
+    connect(modem, &Modem::bytesLost, this, &AbstractService::bytesLost);
     // The modem reports a lost link only when it had been active and was not in
     // command mode; a link that goes down in any other state must be reopened too.
     connect(modem->connection(), SIGNAL(disconnected()), this, SLOT(connectionLostSlot()));

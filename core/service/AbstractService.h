@@ -78,6 +78,8 @@ signals:
     // The modem reported its free buffer space: a service that streams data
     // writes again on it instead of polling.
     void bufferFreeSpaceAvailable(const QList<int>& freeSpaces);
+    // User bytes the modem never reported sent when its link was lost.
+    void bytesLost(qint64 count);
 
 public slots:
     void retrySlot();

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,10 +12,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -227,9 +231,10 @@ private slots:
         QVERIFY(QFile::permissions(file) & QFile::WriteOwner);
     }
 
+    // Inside the screen (the offscreen screen is 800 x 600).
     void geometryComesBack()
     {
-        const QPoint pos(123, 87);
+        const QPoint pos(45, 37);
         const QSize size(701, 502);
         {
             MainWindow w;
@@ -239,6 +244,44 @@ private slots:
         MainWindow again;
         QCOMPARE(again.pos(), pos);
         QCOMPARE(again.size(), size);
+    }
+
+    // Whatever the store holds, the window comes back whole on the screen and
+    // no larger than it (a huge size used to cost gigabytes of memory).
+    void geometryKeptOnScreen_data()
+    {
+        QTest::addColumn<QVariant>("pos");
+        QTest::addColumn<QVariant>("size");
+        QTest::addColumn<QRect>("expected");
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const int maxInt = std::numeric_limits<int>::max();
+        QTest::newRow("huge size") << QVariant(QPoint(0, 0)) << QVariant(QSize(30000, 30000)) << screen;
+        QTest::newRow("largest size far off") << QVariant(QPoint(maxInt, maxInt)) << QVariant(QSize(maxInt, maxInt))
+                                             << screen;
+        QTest::newRow("off to the left and above")
+            << QVariant(QPoint(-5000, -7000)) << QVariant(QSize(400, 300)) << QRect(screen.topLeft(), QSize(400, 300));
+        QTest::newRow("partly off to the right")
+            << QVariant(QPoint(screen.right() - 100, 10)) << QVariant(QSize(400, 300))
+            << QRect(QPoint(screen.right() - 399, 10), QSize(400, 300));
+        QTest::newRow("tiny") << QVariant(QPoint(10, 20)) << QVariant(QSize(1, 1)) << QRect(10, 20, 320, 240);
+        QTest::newRow("negative size keeps the default")
+            << QVariant(QPoint(0, 0)) << QVariant(QSize(-5, -5)) << QRect(QPoint(0, 0), QSize(768, 635).boundedTo(screen.size()));
+        QTest::newRow("not a size") << QVariant(QPoint(0, 0)) << QVariant(QString("garbage"))
+                                    << QRect(QPoint(0, 0), QSize(768, 635).boundedTo(screen.size()));
+    }
+    void geometryKeptOnScreen()
+    {
+        QFETCH(QVariant, pos);
+        QFETCH(QVariant, size);
+        QFETCH(QRect, expected);
+        {
+            QSettings store;
+            store.setValue("pos", pos);
+            store.setValue("size", size);
+        }
+        MainWindow w;
+        QCOMPARE(QRect(w.pos(), w.size()), expected);
+        w.resize(700, 500); // the destructor stores a sane layout again
     }
 
     void aboutShowsVersionAndBuild()

@@ -175,6 +175,25 @@ private slots:
         QCOMPARE(label(sub, "statusBarLabel"), shown);
     }
 
+    // Bytes the modem never reported sent are gone with a lost link: the
+    // user reads how many in the status line.
+    void lostBytesShownInTheStatusLine()
+    {
+        auto* connection = new RecordingConnection;
+        auto* modem = new Modem(connection);
+        auto* service = new PlainService;
+        service->setModem(modem);
+        ServiceWidget w;
+        w.setService(service);
+        connection->feed(ModemProtocol::answerLine("?AL", "1"));
+        connection->feed(ModemProtocol::answerLine("?S", "A B 100"));
+        QCOMPARE(modem->write("hello"), qint64(5));
+        QSignalSpy lost(service, &AbstractService::bytesLost);
+        modem->close();
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(label(w, "statusBarLabel"), QString("Link lost: 5 byte(s) sent to the modem were never reported sent"));
+    }
+
     // The line is cleared five seconds after the last message, not the first.
     void statusLineClearsFiveSecondsAfterTheLastMessage()
     {

@@ -44,6 +44,14 @@ private slots:
         QTest::newRow("ipv6 literal") << "::1:9200";
         QTest::newRow("three fields") << "a:1:2";
         QTest::newRow("empty") << "";
+        QTest::newRow("port above 65535") << "127.0.0.1:70000";
+        QTest::newRow("port not a number") << "127.0.0.1:abc";
+        QTest::newRow("port 0") << "127.0.0.1:0";
+        QTest::newRow("negative port") << "127.0.0.1:-1";
+        QTest::newRow("signed port") << "127.0.0.1:+9200";
+        QTest::newRow("no port number") << "127.0.0.1:";
+        QTest::newRow("no host") << ":9200";
+        QTest::newRow("digits that are no IPv4 address") << "999.1.1.1:9200";
     }
     void wrongAddress()
     {
@@ -155,6 +163,27 @@ private slots:
         QTRY_VERIFY(!c.isConnected());
         QVERIFY(failed.wait(3000));
         QCOMPARE(failed.count(), 1);
+        delete peer;
+    }
+
+    // The driver may write (its poll) before the socket is connected: the
+    // bytes wait for the link, which still comes up. Flushing a socket that
+    // is still connecting used to make it give up, for good when the poll
+    // kept coming at the same moment of every retry.
+    void writeWhileConnectingStillConnects()
+    {
+        TcpConnection c(address());
+        QSignalSpy up(&c, SIGNAL(connected()));
+        QSignalSpy failed(&c, SIGNAL(connectionFailed()));
+        QVERIFY(c.open());
+        QCOMPARE(c.writeLine("AT"), qint64(3));
+        QVERIFY(server.waitForNewConnection(2000));
+        QTcpSocket* peer = server.nextPendingConnection();
+        QVERIFY(up.count() || up.wait(2000));
+        QTRY_COMPARE(peer->bytesAvailable(), qint64(3));
+        QCOMPARE(peer->readAll(), QByteArray("AT\n"));
+        QVERIFY(c.isConnected());
+        QCOMPARE(failed.count(), 0);
         delete peer;
     }
 

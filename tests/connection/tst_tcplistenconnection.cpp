@@ -52,6 +52,11 @@ private slots:
         QTest::newRow("port only") << "9800";
         QTest::newRow("three fields") << "a:b:9800";
         QTest::newRow("empty") << "";
+        QTest::newRow("port above 65535") << "0.0.0.0:70000";
+        QTest::newRow("port not a number") << "0.0.0.0:abc";
+        QTest::newRow("port 0") << "0.0.0.0:0";
+        QTest::newRow("negative port") << "0.0.0.0:-1";
+        QTest::newRow("no port number") << "0.0.0.0:";
     }
     void wrongAddress()
     {

@@ -22,6 +22,7 @@ public:
     static void expireSwitchTimer(Modem& m) { m.switchToCommandModeFailedSlot(); }
     static void statusTick(Modem& m) { m.connectionStatusTimerSlot(); }
     static void deactivate(Modem& m) { m.deactivatedSlot(); }
+    static void stopStatusTimer(Modem& m) { m.statusTimer.stop(); }
 };
 
 #endif

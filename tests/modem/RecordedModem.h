@@ -21,8 +21,9 @@ struct RecordedModem
     // Data mode with `freeSpace` bytes of room, nothing written or recorded yet.
     void toDataMode(int freeSpace)
     {
-        connection->feed(ModemProtocol::answerLine("?AL", "1")
-                         + ModemProtocol::answerLine("?S", "A B " + QByteArray::number(freeSpace)));
+        // The free space answers the set-up's own request, as a modem's does.
+        connection->feed(ModemProtocol::answerLine("?AL", "1"));
+        connection->feed(ModemProtocol::answerLine("?S", "A B " + QByteArray::number(freeSpace)));
         connection->writes.clear();
         recorder.events.clear();
     }

@@ -298,11 +298,13 @@ private slots:
     {
         QVERIFY(toDataMode());
         ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        // Timed from before the escape: reading it back may take a while on
+        // a busy machine.
+        QElapsedTimer sinceEscape;
+        sinceEscape.start();
         ModemTestAccess::sendEscape(*modem);
         QVERIFY(expectFromModem("+++"));
         QVERIFY(ModemTestAccess::switchTimerSingleShot(*modem));
-        QElapsedTimer sinceEscape;
-        sinceEscape.start();
         const QStringList failure { "switchToCommandModeFailed()" };
         QVERIFY(waitFor([&] { return recorder->only({ "switchToCommandModeFailed" }) == failure; }, 3000));
         QVERIFY(sinceEscape.elapsed() >= 1900);
@@ -490,6 +492,170 @@ private slots:
         QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
         QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
         QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
+    }
+
+    // A closed driver polls no more: its poll used to run on into the next
+    // link while that was still being made. The driver is opened again at
+    // the very moment a poll falls due, as when a reopen after one second
+    // meets the one-second poll, and still reaches data mode.
+    void reopenMeetingThePoll()
+    {
+        QVERIFY(toDataMode());
+        modem->close();
+        QVERIFY(!ModemTestAccess::statusTimerActive(*modem));
+        delete peer;
+        QVERIFY(modem->open());
+        ModemTestAccess::statusTick(*modem);
+        QVERIFY(server.waitForNewConnection(2000));
+        peer = server.nextPendingConnection();
+        QVERIFY(peer);
+        fromModem.clear();
+        QVERIFY(expectFromModem("+++AT?AL\n"));
+        QVERIFY(expectFromModem("+++AT?AL\n"));
+        QVERIFY(toDataMode());
+    }
+
+    // Polls queued while the modem was stalled come back as a burst of the
+    // same free space. Each report is charged with what was written after
+    // its request, so the burst never writes more than the modem has room
+    // for, however many stale reports it holds.
+    void staleFreeSpaceBurst_data()
+    {
+        QTest::addColumn<int>("reports");
+        QTest::newRow("one report") << 1;
+        QTest::newRow("three stale reports") << 3;
+        QTest::newRow("fifteen stale reports") << 15;
+    }
+    void staleFreeSpaceBurst()
+    {
+        QFETCH(int, reports);
+        QVERIFY(toDataMode());
+        ModemTestAccess::stopStatusTimer(*modem);
+        for (int i = 1; i < reports; ++i) // the set-up asked once already
+            ModemTestAccess::statusTick(*modem);
+        qint64 taken = 0;
+        connect(modem, &Modem::bufferFreeSpaceAvailable, this,
+                [&] { taken += qMax<qint64>(0, modem->write(QByteArray(5000, 'x'))); });
+        QByteArray burst;
+        for (int i = 0; i < reports; ++i)
+            burst += answerLine("?S", "A B 1024");
+        QVERIFY(toModem(burst));
+        QCOMPARE(taken, qint64(1024));
+        QVERIFY(waitFor([&] {
+            fromModem += peer->readAll();
+            return fromModem.count('x') == 1024;
+        }));
+
+        // A report asked for after the writes is taken as it is.
+        fromModem.clear();
+        ModemTestAccess::statusTick(*modem);
+        QVERIFY(expectFromModem("+++AT?S\n+++AT?ZE\n+++AT?X*\n"));
+        QVERIFY(toModem(answerLine("?S", "A B 300")));
+        QCOMPARE(taken, qint64(1024 + 300));
+    }
+
+    // While user data waits for room, free space is asked for again well
+    // before the next one-second poll; not when the write took everything.
+    void freeSpaceAskedSoonWhileDataWaits()
+    {
+        QVERIFY(toDataMode());
+        ModemTestAccess::stopStatusTimer(*modem);
+        QVERIFY(toModem(answerLine("?S", "A B 10")));
+        QCOMPARE(modem->write("0123456789"), qint64(10));
+        QVERIFY(expectFromModem("0123456789"));
+        QVERIFY(modemSilent(300));
+
+        QVERIFY(toModem(answerLine("?S", "A B 10")));
+        QElapsedTimer sinceWrite;
+        sinceWrite.start();
+        QCOMPARE(modem->write("abcdefghijklmnopqrst"), qint64(10));
+        QVERIFY(expectFromModem("abcdefghij+++AT?S\n"));
+        QVERIFY(sinceWrite.elapsed() < 900);
+        QVERIFY(toModem(answerLine("?S", "A B 10")));
+        QCOMPARE(modem->write("klmnopqrst"), qint64(10));
+        QVERIFY(expectFromModem("klmnopqrst"));
+        QVERIFY(modemSilent(300));
+    }
+
+    // User bytes handed to the modem and never reported sent are reported
+    // when they are given up, however the link ends; never twice, and not
+    // when everything was confirmed.
+    void unconfirmedBytesReportedAtLinkLoss_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("confirmed");
+        QTest::addColumn<qint64>("lost");
+        QTest::newRow("peer closes") << "peer" << 8 << qint64(13);
+        QTest::newRow("driver closed") << "close" << 8 << qint64(13);
+        QTest::newRow("new set-up on the same link") << "setup" << 8 << qint64(13);
+        QTest::newRow("nothing confirmed") << "peer" << 0 << qint64(20);
+        QTest::newRow("everything confirmed") << "peer" << 23 << qint64(0);
+    }
+    void unconfirmedBytesReportedAtLinkLoss()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, confirmed);
+        QFETCH(qint64, lost);
+        QVERIFY(toDataMode());
+        ModemTestAccess::stopStatusTimer(*modem);
+        QVERIFY(toModem(answerLine("?S", "A B 100") + answerLine("?ZE", "0")));
+        // 20 user bytes, 23 stuffed: each "++" carries a "-"; 8 stuffed bytes
+        // confirmed are 7 user bytes, the cut falling inside a pair.
+        QCOMPARE(modem->write("ab++cd++ef++ghijklmn"), qint64(20));
+        if (confirmed > 0)
+            QVERIFY(toModem(answerLine("?ZE", QByteArray::number(confirmed))));
+        recorder->events.clear();
+        if (how == "peer") {
+            peer->disconnectFromHost();
+            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem) && ModemTestAccess::sentData(*modem).isEmpty(); }));
+        } else if (how == "close") {
+            modem->close();
+        } else {
+            ModemTestAccess::deactivate(*modem);
+            QVERIFY(toModem(answerLine("?AL", "1")));
+        }
+        const QStringList reports = recorder->only({ "bytesLost" });
+        QCOMPARE(reports, lost ? QStringList { QString("bytesLost(%1)").arg(lost) } : QStringList());
+        modem->close();
+        QCOMPARE(recorder->only({ "bytesLost" }), reports);
+    }
+
+    // "+" bytes at the end of the received data are held back as the
+    // possible start of an answer line. When the link ends they can start
+    // none: they are user data and reach the reader (the modem counts them
+    // as delivered). Three of them are an escape cut short.
+    void heldPlusesDeliveredWhenTheLinkEnds_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("rest");
+        for (const QString& how : QStringList { "peer closes", "link quiet", "driver closed" }) {
+            QTest::addRow("one, %s", qPrintable(how)) << QByteArray("ab+") << how << QByteArray("+");
+            QTest::addRow("a pair without its -, %s", qPrintable(how)) << QByteArray("ab++") << how << QByteArray("++");
+            QTest::addRow("an escape cut short, %s", qPrintable(how)) << QByteArray("ab+++") << how << QByteArray();
+        }
+    }
+    void heldPlusesDeliveredWhenTheLinkEnds()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(QString, how);
+        QFETCH(QByteArray, rest);
+        QVERIFY(toDataMode());
+        // Read as a reader does, when told: the buffers go with the link.
+        QByteArray read;
+        connect(modem, &Modem::readyRead, this, [&] { read += modem->readAll(); });
+        QVERIFY(toModem(received));
+        QCOMPARE(read, QByteArray("ab"));
+        if (how == "peer closes") {
+            peer->disconnectFromHost();
+            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
+        } else if (how == "link quiet") {
+            ModemTestAccess::deactivate(*modem);
+        } else {
+            modem->close();
+        }
+        QCOMPARE(read, "ab" + rest);
+        QCOMPARE(recorder->only({ "readyRead" }).size(), rest.isEmpty() ? 1 : 2);
     }
 
     void dropDataSendsZ2()

@@ -19,6 +19,8 @@ public:
     QString pseudoTerminal(int node) const;
     // Ends the process with SIGTERM; its exit code, or -1 if it did not end well.
     int stop();
+    // Resident memory of the process in KiB, -1 when it cannot be read.
+    qint64 residentKiB() const;
 
     // A program of the build's bin folder.
     static QString program(const QString& name);

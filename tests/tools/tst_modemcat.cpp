@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -153,6 +154,54 @@ private slots:
         QCOMPARE(listener->exitCode(), 0);
     }
 
+    // The link is cut while the modem still holds bytes it has not reported
+    // sent: the next link's set-up would empty its buffer, so modemcat says
+    // how many and ends at once instead of waiting out its time-out.
+    void linkLossEndsWithTheLostCount()
+    {
+        SimulatorProcess sim({ "--bitrate", "200", "--cut-after", "400" });
+        QVERIFY(sim.start());
+        auto cat = startCat({ "--events", "--timeout", "600", "tcp", sim.tcpAddress(1) });
+        QVERIFY(cat);
+        cat->write(QByteArray(3000, 'x'));
+        QVERIFY(cat->waitForFinished(WaitMs));
+        QCOMPARE(cat->exitCode(), 3);
+        const QString error = QString::fromLatin1(cat->readAllStandardError());
+        const QRegularExpression lost("\\nbytesLost (\\d+)\\n.*modemcat: the link was lost with (\\d+) bytes "
+                                      "the modem had not reported sent\\n",
+                                      QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = lost.match(error);
+        QVERIFY2(match.hasMatch(), qPrintable(error));
+        QCOMPARE(match.captured(1), match.captured(2));
+        QVERIFY(match.captured(1).toInt() > 0);
+    }
+
+    // Other clients take the modem's port over for a moment, again and
+    // again: modemcat comes back to data mode every time.
+    void takeOversNeverWedgeTheDriver()
+    {
+        SimulatorProcess sim({ "--nodes", "1" });
+        QVERIFY(sim.start());
+        auto cat = startCat({ "--events", "--timeout", "600", "tcp", sim.tcpAddress(1) });
+        QVERIFY(cat);
+        QByteArray events;
+        QVERIFY(waitForEvent(*cat, events, "switchedToDataMode"));
+        const QStringList hostPort = sim.tcpAddress(1).split(':');
+        for (int round = 0; round < 3; ++round) {
+            events.clear();
+            QTcpSocket intruder;
+            intruder.connectToHost(hostPort.at(0), quint16(hostPort.at(1).toUInt()));
+            QVERIFY(intruder.waitForConnected(WaitMs));
+            QVERIFY(waitForEvent(*cat, events, "disconnected"));
+            intruder.abort();
+            QVERIFY2(waitForEvent(*cat, events, "switchedToDataMode"), events.constData());
+        }
+        QCOMPARE(cat->state(), QProcess::Running);
+        cat->closeWriteChannel();
+        QVERIFY(cat->waitForFinished(WaitMs));
+        QCOMPARE(cat->exitCode(), 0);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -172,6 +221,17 @@ private slots:
         // A node without a peer never sends, so nothing is ever reported sent.
         QTest::newRow("nothing reported sent") << QStringList({ "--timeout", "2", "tcp", "LONE" })
                                                << "the modem did not report every byte sent within 2 s" << 3;
+        // No retry can make these right: modemcat ends at once, long before
+        // its time-out, and nothing reaches the network.
+        const QList<QPair<QString, QString>> wrongAddresses {
+            { "tcp", "127.0.0.1:70000" }, { "tcp", "127.0.0.1:abc" }, { "tcp", "127.0.0.1:0" },
+            { "tcp", "127.0.0.1:-1" },    { "tcp", "" },              { "tcp", "999.1.1.1:9200" },
+            { "tcpl", "0.0.0.0:70000" },  { "tcpl", "0.0.0.0:x" },    { "ssh", "user:pw@127.0.0.1:99999" },
+        };
+        for (const auto& wrong : wrongAddresses)
+            QTest::addRow("wrong address %s %s", qPrintable(wrong.first), qPrintable(wrong.second))
+                << QStringList({ "--timeout", "600", wrong.first, wrong.second })
+                << QString("wrong address for %1: \"%2\"").arg(wrong.first, wrong.second) << 2;
     }
     void failures()
     {

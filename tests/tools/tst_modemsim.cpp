@@ -1,11 +1,15 @@
 #include "ConnectionFactory.h"
 #include "AbstractConnection.h"
 #include "Modem.h"
+#include "PlusDestuffer.h"
+#include "PlusStuffer.h"
 #include "SimulatorProcess.h"
 
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -258,6 +262,119 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(modem->sendInstantMessage("back"), SetupMs);
         QVERIFY(report.wait(SetupMs));
         QCOMPARE(report.at(0).at(0).toBool(), true);
+    }
+
+    void helpGoesToStandardOutput_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("modemsim --help") << "modemsim" << "--help" << "--cut-every";
+        QTest::newRow("modemsim -h") << "modemsim" << "-h" << "--bitrate";
+        QTest::newRow("modemcat --help") << "modemcat" << "--help" << "usage: modemcat";
+        QTest::newRow("modemcat -h") << "modemcat" << "-h" << "usage: modemcat";
+    }
+    void helpGoesToStandardOutput()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QProcess process;
+        process.start(SimulatorProcess::program(program), { option });
+        QVERIFY(process.waitForFinished(SetupMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().contains(expected.toLatin1()));
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+    }
+
+    // The receiving host's link is cut in the middle of a chunk of user
+    // data: the rest of that chunk waits for the next host, with what came
+    // over the water meanwhile, and nothing is lost or doubled.
+    void receiverSideCutKeepsTheChunkInFlight()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.ini");
+        QSettings(state, QSettings::IniFormat).setValue("node1/ZL", 16384);
+        SimulatorProcess sim({ "--bitrate", "200000", "--cut-after", "300", "--state", state });
+        QVERIFY(sim.start());
+        auto socketTo = [&](int node) {
+            auto socket = std::make_unique<QTcpSocket>();
+            const QStringList hostPort = sim.tcpAddress(node).split(':');
+            socket->connectToHost(hostPort.at(0), quint16(hostPort.at(1).toUInt()));
+            return socket->waitForConnected(SetupMs) ? std::move(socket) : nullptr;
+        };
+        QByteArray data;
+        for (int i = 0; i < 6000; ++i)
+            data += i % 7 < 3 ? '+' : char('a' + i % 26); // runs of three "+" across the cut
+        auto firstHost = socketTo(2);
+        auto sender = socketTo(1);
+        QVERIFY(firstHost && sender);
+        PlusStuffer stuffer;
+        stuffer.append(data);
+        sender->write(stuffer.bytes());
+
+        QByteArray first;
+        QTRY_VERIFY_WITH_TIMEOUT((first += firstHost->readAll(), firstHost->state() == QAbstractSocket::UnconnectedState),
+                                 SetupMs);
+        first += firstHost->readAll();
+        // The cut comes after 300 bytes, but never right after a "+".
+        QVERIFY2(first.size() >= 300 && first.size() <= 304, qPrintable(QString::number(first.size())));
+        QVERIFY(!first.endsWith('+'));
+        auto secondHost = socketTo(2);
+        QVERIFY(secondHost);
+        PlusDestuffer received;
+        received.append(first);
+        PlusDestuffer rest; // a new host gets a stream of its own
+        QTRY_VERIFY_WITH_TIMEOUT((rest.append(secondHost->readAll()),
+                                  received.bytes().size() + rest.bytes().size() >= data.size()),
+                                 SetupMs);
+        QCOMPARE(received.bytes() + rest.bytes(), data);
+    }
+
+    // A host that never reads is cut off once a bounded amount of output
+    // waits for it, and the simulator's memory stays bounded.
+    void hostThatNeverReadsIsCutOff()
+    {
+        SimulatorProcess sim({ "--nodes", "1" });
+        QVERIFY(sim.start());
+        const qint64 before = sim.residentKiB();
+        QVERIFY(before > 0);
+        QTcpSocket host;
+        host.setReadBufferSize(1);
+        const QStringList hostPort = sim.tcpAddress(1).split(':');
+        host.connectToHost(hostPort.at(0), quint16(hostPort.at(1).toUInt()));
+        QVERIFY(host.waitForConnected(SetupMs));
+        const QByteArray polls = QByteArray("+++AT?X*\n").repeated(10000);
+        for (int round = 0; round < 100 && host.state() == QAbstractSocket::ConnectedState; ++round) {
+            host.write(polls);
+            QTRY_VERIFY_WITH_TIMEOUT(host.bytesToWrite() == 0 || host.state() != QAbstractSocket::ConnectedState,
+                                     SetupMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(host.state() == QAbstractSocket::UnconnectedState, SetupMs);
+        const qint64 after = sim.residentKiB();
+        QVERIFY2(after - before < 32 * 1024, qPrintable(QString("%1 KiB -> %2 KiB").arg(before).arg(after)));
+    }
+
+    // A host that sends instant messages without waiting for their reports
+    // gets the excess refused at once; the modem holds a bounded number.
+    void instantMessageFloodIsBounded()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        QTcpSocket host;
+        const QStringList hostPort = sim.tcpAddress(1).split(':');
+        host.connectToHost(hostPort.at(0), quint16(hostPort.at(1).toUInt()));
+        QVERIFY(host.waitForConnected(SetupMs));
+        const int messages = 5000;
+        host.write(QByteArray("+++AT*SENDIM,2,2,noack,hi\n").repeated(messages));
+        QByteArray answers;
+        const QByteArray failed("FAILED");
+        QTRY_VERIFY_WITH_TIMEOUT((answers += host.readAll(), answers.count(failed) >= messages - 32), SetupMs);
+        QTest::qWait(50);
+        answers += host.readAll();
+        QCOMPARE(answers.count(failed), messages - 32);
+        QCOMPARE(sim.stop(), 0);
     }
 
     void refusedEscapeFailsTheSwitch()

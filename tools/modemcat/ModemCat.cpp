@@ -15,6 +15,7 @@ constexpr int RetryMs = 1000;
 constexpr int QuietMs = 700;
 // Internal accounting of the driver, not an event of the modem.
 const QSet<QByteArray> Unprinted { "internalBytesWritten" };
+const QString WrongAddress("Wrong address");
 
 void writeOut(const QByteArray& bytes)
 {
@@ -99,6 +100,8 @@ bool ModemCat::start(QString& error)
     connect(modem, SIGNAL(bytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
     connect(modem, SIGNAL(instantMessageSentStatus(bool)), this, SLOT(instantMessageSentStatusSlot()));
     connect(modem, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this, SLOT(freeSpaceSlot()));
+    connect(modem, &Modem::bytesLost, this, &ModemCat::bytesLostSlot);
+    connect(modem, &Modem::error, this, &ModemCat::errorSlot);
     linkTimer.start(options.timeoutSeconds * 1000);
     openSlot();
     return true;
@@ -259,6 +262,20 @@ void ModemCat::linkTimeoutSlot()
 void ModemCat::drainTimeoutSlot()
 {
     fail(3, QString("the modem did not report every byte sent within %1 s").arg(options.timeoutSeconds));
+}
+
+// Waiting would not bring them back: the next link's set-up empties the
+// modem's buffer.
+void ModemCat::bytesLostSlot(qint64 bytes)
+{
+    fail(3, QString("the link was lost with %1 bytes the modem had not reported sent").arg(bytes));
+}
+
+// Retrying an address that no transport takes would only wait out the time-out.
+void ModemCat::errorSlot(const QString& text)
+{
+    if (text == WrongAddress)
+        fail(2, QString("wrong address for %1: \"%2\"").arg(options.interfaceName, options.address));
 }
 
 void ModemCat::checkDone()

@@ -28,8 +28,8 @@ public:
     bool start(QString& error);
 
 signals:
-    // 0: done; 2: the link could not be made; 3: not every byte was
-    // reported sent in time.
+    // 0: done; 2: the address is wrong or the link could not be made; 3: not
+    // every byte was reported sent in time, or bytes were lost with a link.
     void finished(int exitCode);
 
 private slots:
@@ -49,6 +49,8 @@ private slots:
     void pumpSlot();
     void linkTimeoutSlot();
     void drainTimeoutSlot();
+    void bytesLostSlot(qint64 bytes);
+    void errorSlot(const QString& text);
 
 private:
     void nextAction();

@@ -11,18 +11,31 @@ constexpr int MaxChunk = 8;
 constexpr int ChunkIntervalMs = 1;
 } // namespace
 
-HostLink::HostLink(qint64 cutAfterBytes, bool chunky, QRandomGenerator& random, QObject* parent)
+HostLink::HostLink(qint64 cutAfterBytes, bool cutEveryClient, bool chunky, QRandomGenerator& random,
+                   QObject* parent)
     : QObject(parent)
     , pseudoTerminal(nullptr)
     , host(NoHost)
     , cutAfterBytes(cutAfterBytes)
+    , cutEveryClient(cutEveryClient)
     , bytesToTcp(0)
+    , lastToTcpWasPlus(false)
     , chunky(chunky)
     , random(random)
+    , tcpOffset(0)
+    , tcpConfirmed(0)
 {
     chunkTimer.setInterval(ChunkIntervalMs);
     connect(&chunkTimer, SIGNAL(timeout()), this, SLOT(sendChunkSlot()));
     connect(&server, SIGNAL(newConnection()), this, SLOT(newConnectionSlot()));
+}
+
+HostLink::~HostLink()
+{
+    // The server deletes the client after our members are gone; its last
+    // disconnected() must not reach us.
+    if (client)
+        client->disconnect(this);
 }
 
 bool HostLink::listen(const QHostAddress& address, quint16 port)
@@ -54,15 +67,33 @@ bool HostLink::hasHost() const
 
 void HostLink::send(const QByteArray& bytes)
 {
-    if (host == NoHost || bytes.isEmpty())
+    if (host != NoHost && !bytes.isEmpty())
+        queue(Piece { bytes, QByteArray(), PlusStuffer(), 0, 0 });
+}
+
+void HostLink::sendData(const QByteArray& data)
+{
+    if (data.isEmpty())
         return;
-    if (!chunky) {
-        writeToHost(bytes);
+    if (host == NoHost) {
+        emit undelivered(data);
         return;
     }
-    chunkQueue.append(bytes);
-    if (!chunkTimer.isActive())
-        chunkTimer.start();
+    hostStuffer.clearBytes();
+    hostStuffer.append(data);
+    queue(Piece { hostStuffer.bytes(), data, hostStuffer, 0, 0 });
+}
+
+void HostLink::queue(const Piece& piece)
+{
+    pieces.append(piece);
+    if (chunky) {
+        if (!chunkTimer.isActive())
+            chunkTimer.start();
+        return;
+    }
+    while (!pieces.isEmpty())
+        writeFirst(pieces.first().bytes.size());
 }
 
 void HostLink::newConnectionSlot()
@@ -76,12 +107,19 @@ void HostLink::newConnectionSlot()
             client->abort();
             client->deleteLater();
         }
+        const bool tookOver = client;
         client = socket;
+        bytesToTcp = 0;
+        lastToTcpWasPlus = false;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
         connect(client, SIGNAL(disconnected()), this, SLOT(tcpDisconnectedSlot()));
+        connect(client, SIGNAL(bytesWritten(qint64)), this, SLOT(tcpBytesWrittenSlot(qint64)));
         qCDebug(simulatorLog) << tcpAddress() << "host connected";
-        setHost(TcpHost);
+        // The aborted client lost whatever its socket still held.
+        setHost(TcpHost, !tookOver);
+        tcpOffset = 0;
+        tcpConfirmed = 0;
     }
 }
 
@@ -103,7 +141,18 @@ void HostLink::tcpDisconnectedSlot()
         client->deleteLater();
     client.clear();
     if (host == TcpHost)
-        setHost(NoHost);
+        setHost(NoHost, false);
+}
+
+void HostLink::tcpBytesWrittenSlot(qint64 bytes)
+{
+    tcpConfirmed += bytes;
+    while (!unconfirmedPieces.isEmpty()) {
+        const Piece& first = unconfirmedPieces.first();
+        if (first.tcpStart + first.bytes.size() > tcpConfirmed)
+            break;
+        unconfirmedPieces.removeFirst();
+    }
 }
 
 void HostLink::pseudoTerminalReceivedSlot(QByteArray bytes)
@@ -114,49 +163,115 @@ void HostLink::pseudoTerminalReceivedSlot(QByteArray bytes)
     emit received(bytes);
 }
 
-void HostLink::setHost(Host newHost)
+void HostLink::setHost(Host newHost, bool outputDelivered)
 {
-    host = newHost;
-    chunkQueue.clear();
+    const QByteArray rest = takeUndelivered(outputDelivered || host != TcpHost);
     chunkTimer.stop();
+    hostStuffer.clear();
+    host = newHost;
+    if (!rest.isEmpty())
+        emit undelivered(rest);
     emit hostChanged();
+}
+
+// The user data of every piece the host did not get whole, from the first
+// user byte its link did not carry.
+QByteArray HostLink::takeUndelivered(bool outputDelivered)
+{
+    QByteArray rest;
+    for (QList<Piece>* list : { &unconfirmedPieces, &pieces }) {
+        for (Piece& piece : *list) {
+            if (piece.userData.isEmpty())
+                continue;
+            const int carried = piece.stuffing.keepFirst(deliveredOf(piece, outputDelivered));
+            rest += piece.userData.mid(carried);
+        }
+        list->clear();
+    }
+    return rest;
+}
+
+int HostLink::deliveredOf(const Piece& piece, bool outputDelivered) const
+{
+    if (outputDelivered)
+        return piece.written;
+    return int(qBound<qint64>(0, tcpConfirmed - piece.tcpStart, piece.written));
 }
 
 void HostLink::sendChunkSlot()
 {
-    const int size = qMin(chunkQueue.size(), 1 + int(random.bounded(MaxChunk)));
-    const QByteArray chunk = chunkQueue.left(size);
-    chunkQueue.remove(0, size);
-    if (chunkQueue.isEmpty())
+    if (pieces.isEmpty()) {
         chunkTimer.stop();
-    writeToHost(chunk);
-}
-
-void HostLink::writeToHost(const QByteArray& bytes)
-{
-    qCDebug(simulatorLog) << (host == TcpHost ? tcpAddress() : pseudoTerminalPath()) << "to host" << bytes;
-    if (host == TcpHost)
-        writeToTcp(bytes);
-    else if (host == PseudoTerminalHost)
-        pseudoTerminal->write(bytes);
-}
-
-void HostLink::writeToTcp(const QByteArray& bytes)
-{
-    if (!client)
-        return;
-    if (cutAfterBytes < 0) {
-        client->write(bytes);
         return;
     }
-    const qint64 allowed = qMin(qint64(bytes.size()), cutAfterBytes - bytesToTcp);
-    client->write(bytes.constData(), allowed);
-    bytesToTcp += allowed;
-    if (bytesToTcp < cutAfterBytes)
+    writeFirst(1 + int(random.bounded(MaxChunk)));
+}
+
+void HostLink::writeFirst(int maxBytes)
+{
+    Piece& piece = pieces.first();
+    const QByteArray chunk = piece.bytes.mid(piece.written, maxBytes);
+    qCDebug(simulatorLog) << (host == TcpHost ? tcpAddress() : pseudoTerminalPath()) << "to host" << chunk;
+    if (host == PseudoTerminalHost) {
+        pseudoTerminal->write(chunk);
+    } else if (host == TcpHost && client) {
+        // A burst of answers to a burst of commands fills the buffer before
+        // the event loop writes it out: only what the system takes no more
+        // of is unread.
+        if (client->bytesToWrite() > MaxUnreadBytes && (client->flush(), client->bytesToWrite() > MaxUnreadBytes)) {
+            cutTcpHost("the host does not read, cutting its link");
+            return;
+        }
+        qint64 allowed = allowedToTcp(chunk.size());
+        // The cut never falls right after a "+": the host could not tell
+        // whether that byte was user data or the start of an answer line.
+        if (allowed == 0 && lastToTcpWasPlus)
+            allowed = 1;
+        while (allowed > 0 && allowed < chunk.size() && chunk.at(int(allowed) - 1) == '+')
+            ++allowed;
+        if (piece.written == 0)
+            piece.tcpStart = tcpOffset;
+        client->write(chunk.constData(), allowed);
+        tcpOffset += allowed;
+        bytesToTcp += allowed;
+        if (allowed > 0)
+            lastToTcpWasPlus = chunk.at(int(allowed) - 1) == '+';
+        const bool limitReached = cutAfterBytes >= 0 && bytesToTcp >= cutAfterBytes;
+        if ((allowed < chunk.size() || limitReached) && !lastToTcpWasPlus) {
+            piece.written += int(allowed);
+            cutTcpHost("cutting the host link");
+            return;
+        }
+    }
+    piece.written += chunk.size();
+    if (piece.written < piece.bytes.size())
         return;
-    qCDebug(simulatorLog) << tcpAddress() << "cutting the host link";
-    cutAfterBytes = -1; // only once
-    disconnect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
+    if (host == TcpHost && !piece.userData.isEmpty())
+        unconfirmedPieces.append(piece);
+    pieces.removeFirst();
+}
+
+qint64 HostLink::allowedToTcp(qint64 bytes) const
+{
+    return cutAfterBytes < 0 ? bytes : qBound<qint64>(0, cutAfterBytes - bytesToTcp, bytes);
+}
+
+// What the host had is flushed to it; the rest of the user data waits for
+// the next host, as for a host that is away.
+void HostLink::cutTcpHost(const char* why)
+{
+    qCDebug(simulatorLog) << tcpAddress() << why;
+    if (!cutEveryClient)
+        cutAfterBytes = -1; // only once
+    QTcpSocket* cut = client;
+    client.clear();
+    cut->disconnect(this);
     setHost(NoHost);
-    client->disconnectFromHost();
+    if (cut->bytesToWrite() > MaxUnreadBytes) {
+        cut->abort();
+        cut->deleteLater();
+        return;
+    }
+    connect(cut, SIGNAL(disconnected()), cut, SLOT(deleteLater()));
+    cut->disconnectFromHost();
 }

@@ -20,6 +20,9 @@ namespace {
 constexpr int MaxReceived = 1 << 20;
 // Header and checksum that go over the water with every instant message.
 constexpr int MessageOverheadBytes = 16;
+// Messages a modem takes before the earlier ones are reported: more are
+// refused, so a host that sends without waiting costs a bounded amount.
+constexpr int MaxMessagesInFlight = 32;
 constexpr int GarbageMinMs = 200;
 constexpr int GarbageMaxMs = 800;
 const QString Failed("FAILED");
@@ -63,7 +66,7 @@ SimNode::SimNode(int index, const SimulatorOptions& options, Water& water, QRand
     , water(water)
     , random(random)
     , m_settings(index + 1, (index + 1) % options.nodes + 1)
-    , link(new HostLink(options.cutAfterBytes, options.chunkyOutput, random, this))
+    , link(new HostLink(options.cutAfterBytes, options.cutEveryClient, options.chunkyOutput, random, this))
     , scanner(new HostInputScanner(options.guardMs, this))
     , transmitter(new Transmitter(
           options.bitrate, [this] { return peer() != nullptr; }, this))
@@ -74,6 +77,7 @@ SimNode::SimNode(int index, const SimulatorOptions& options, Water& water, QRand
     , acousticLinkOpen(true)
     , dropCount(0)
     , messageGeneration(0)
+    , messagesInFlight(0)
 {
     if (!options.stateFile.isEmpty()) {
         QSettings store(options.stateFile, QSettings::IniFormat);
@@ -83,6 +87,7 @@ SimNode::SimNode(int index, const SimulatorOptions& options, Water& water, QRand
     transmitter->setCapacity(m_settings.number(BufferSizeKey));
 
     connect(link, SIGNAL(received(QByteArray)), scanner, SLOT(feed(QByteArray)));
+    connect(link, SIGNAL(undelivered(QByteArray)), this, SLOT(undeliveredSlot(QByteArray)));
     connect(link, SIGNAL(hostChanged()), this, SLOT(hostChangedSlot()));
     connect(scanner, SIGNAL(userData(QByteArray)), this, SLOT(userDataSlot(QByteArray)));
     connect(scanner, SIGNAL(backEscSeq(QString)), this, SLOT(backEscSeqSlot(QString)));
@@ -200,7 +205,7 @@ QByteArray SimNode::sendInstantMessage(const QString& command)
     if (!InstantMessage::parse(command, message))
         return QByteArray(ModemProtocol::WrongFormatAnswer).trimmed();
     SimNode* to = water.nodeWithAddress(message.address);
-    if (!to || to == this)
+    if (!to || to == this || messagesInFlight >= MaxMessagesInFlight)
         return Failed.toLatin1();
     acousticLinkOpen = true;
     const double distance = water.distance(this, to);
@@ -218,7 +223,9 @@ QByteArray SimNode::sendInstantMessage(const QString& command)
     });
     // With "ack" the report waits for the acknowledgement to come back.
     const int reportMs = airtime + (message.ack ? 2 * propagation : 0);
+    ++messagesInFlight;
     QTimer::singleShot(reportMs, this, [this, generation] {
+        --messagesInFlight;
         if (generation == messageGeneration)
             answerInDataMode(ModemProtocol::InstantMessageSentAnswer, ModemProtocol::Ok);
     });
@@ -242,8 +249,14 @@ void SimNode::notifyHost(const QByteArray& payload)
 void SimNode::hostChangedSlot()
 {
     scanner->reset();
-    hostStuffer.clear();
     flushReceived();
+}
+
+// Kept for the next host, ahead of what came since.
+void SimNode::undeliveredSlot(QByteArray data)
+{
+    received.prepend(data);
+    received.truncate(MaxReceived);
 }
 
 void SimNode::userDataSlot(QByteArray stuffed)
@@ -335,10 +348,10 @@ void SimNode::flushReceived()
 {
     if (commandMode || received.isEmpty() || !link->hasHost())
         return;
-    hostStuffer.append(received);
+    // Emptied first: what the host does not take comes back into it.
+    const QByteArray data = received;
     received.clear();
-    sendToHost(hostStuffer.bytes());
-    hostStuffer.clearBytes();
+    link->sendData(data);
 }
 
 void SimNode::store()

@@ -4,7 +4,6 @@
 #include "ChannelReport.h"
 #include "CommandInterpreter.h"
 #include "ModemSettings.h"
-#include "PlusStuffer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -57,6 +56,7 @@ public:
 
 private slots:
     void hostChangedSlot();
+    void undeliveredSlot(QByteArray data);
     void userDataSlot(QByteArray stuffed);
     void backEscSeqSlot(QString command);
     void escapeSlot();
@@ -84,12 +84,12 @@ private:
     UsblTracker* usbl;
     ChannelReport channel;
     CommandInterpreter interpreter;
-    PlusStuffer hostStuffer; // user data to the host, one stuffed stream
     QByteArray received; // user data waiting for a host in data mode
     bool commandMode;
     bool acousticLinkOpen;
     int dropCount;
     int messageGeneration; // bumped to forget the reports of messages in flight
+    int messagesInFlight;
     QTimer garbageTimer;
 };
 

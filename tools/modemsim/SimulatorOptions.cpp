@@ -45,6 +45,7 @@ bool SimulatorOptions::parse(const QStringList& arguments, SimulatorOptions& opt
         { "verbose", "Log every exchange to standard error." },
         { "guard", "Silence after +++ that switches to command mode, in ms.", "MS", "500" },
         { "cut-after", "Cut each node's first host link after BYTES bytes to the host.", "BYTES" },
+        { "cut-every", "Cut every host link after BYTES bytes to that host.", "BYTES" },
         { "chunky", "Deliver output to the host in random small chunks." },
         { "garbage", "Inject malformed and unknown answer lines now and then." },
         { "refuse-escape", "Never switch to command mode." },
@@ -55,6 +56,7 @@ bool SimulatorOptions::parse(const QStringList& arguments, SimulatorOptions& opt
         return false;
     }
     if (parser.isSet("help")) {
+        options.help = true;
         error = parser.helpText();
         return false;
     }
@@ -98,12 +100,15 @@ bool SimulatorOptions::parse(const QStringList& arguments, SimulatorOptions& opt
         return false;
     }
     options.guardMs = int(value);
-    if (parser.isSet("cut-after")) {
-        if (!parseNumber(parser.value("cut-after"), 0, std::numeric_limits<qint64>::max(), value)) {
-            error = "--cut-after takes a number of bytes";
+    for (const QString cut : { "cut-after", "cut-every" }) {
+        if (!parser.isSet(cut))
+            continue;
+        if (!parseNumber(parser.value(cut), cut == "cut-every" ? 1 : 0, std::numeric_limits<qint64>::max(), value)) {
+            error = "--" + cut + " takes a number of bytes";
             return false;
         }
         options.cutAfterBytes = value;
+        options.cutEveryClient = cut == "cut-every";
     }
     options.pseudoTerminals = parser.isSet("pty");
     options.stateFile = parser.value("state");

@@ -20,9 +20,12 @@ struct SimulatorOptions
 
     int guardMs = 500;
     qint64 cutAfterBytes = -1; // cut the first host link of a node after this many bytes
+    bool cutEveryClient = false; // cut every host link, not only the first
     bool chunkyOutput = false;
     bool garbage = false;
     bool refuseEscape = false;
+    // Asked for help: `error` holds the help text, which goes to standard output.
+    bool help = false;
 
     bool version = false; // print the version and nothing else
 

@@ -18,6 +18,10 @@ int main(int argc, char* argv[])
     SimulatorOptions options;
     QString error;
     if (!SimulatorOptions::parse(app.arguments(), options, error)) {
+        if (options.help) {
+            out << error;
+            return 0;
+        }
         err << "modemsim: " << error.trimmed() << "\n";
         return 2;
     }

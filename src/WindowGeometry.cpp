@@ -1,0 +1,25 @@
+#include "WindowGeometry.h"
+
+#include <QtGlobal>
+
+const QSize WindowGeometry::MinimumSize(320, 240);
+
+namespace {
+int fitLength(int wanted, int minimum, int available)
+{
+    return qBound(qMin(minimum, available), wanted, available);
+}
+
+int fitStart(int wanted, int length, int availableStart, int availableLength)
+{
+    return qBound(availableStart, wanted, availableStart + availableLength - length);
+}
+} // namespace
+
+QRect WindowGeometry::fit(const QPoint& position, const QSize& size, const QRect& available)
+{
+    const int width = fitLength(size.width(), MinimumSize.width(), available.width());
+    const int height = fitLength(size.height(), MinimumSize.height(), available.height());
+    return QRect(fitStart(position.x(), width, available.left(), available.width()),
+                 fitStart(position.y(), height, available.top(), available.height()), width, height);
+}

@@ -1,0 +1,22 @@
+#ifndef WINDOWGEOMETRY_H
+#define WINDOWGEOMETRY_H
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// Where a window restored from the settings store may go: the store may hold
+// anything (another screen's layout, a hand-edited or corrupt value), and a
+// window out of sight or larger than the screen is of no use to anyone.
+class WindowGeometry
+{
+public:
+    // The smallest size a restored window gets, screen permitting.
+    static const QSize MinimumSize;
+
+    // A window at `position` of `size`, shrunk and moved to lie inside
+    // `available`.
+    static QRect fit(const QPoint& position, const QSize& size, const QRect& available);
+};
+
+#endif
