@@ -170,6 +170,8 @@ void Modem::init()
 void Modem::resetBuffers()
 {
     earlyFreeSpaceTimer.stop();
+    // A new link starts with early requests again, whatever the last one slowed down to.
+    earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
     dataWritten = 0;
     freeSpaceRequests.clear();
     writeQueue.clear();
