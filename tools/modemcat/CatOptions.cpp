@@ -70,6 +70,6 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
 
 QString CatOptions::usage()
 {
-    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S] IFACE ADDRESS\n"
-           "       modemcat --version";
+    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S] IFACE ADDRESS"
+           " | --version";
 }
