@@ -13,8 +13,12 @@ constexpr int ConnectTimeoutMs = 2000;
 TcpConnection::TcpConnection(const QString& address)
     : AbstractConnection(address)
     , socket(new QTcpSocket)
+    , connectCheck(new QTimer(this))
 {
     m_interfaceName = "tcp";
+    connectCheck->setSingleShot(true);
+    connectCheck->setInterval(ConnectTimeoutMs);
+    connect(connectCheck, &QTimer::timeout, this, &TcpConnection::connectionFailedSlot);
     connect(socket, SIGNAL(connected()), this, SLOT(connectedSlot()));
     connect(socket, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
     connect(socket, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
@@ -40,13 +44,14 @@ bool TcpConnection::open()
     }
     socket->connectToHost(host, port, QIODevice::ReadWrite);
     setStatus("Connecting to " + m_address);
-    QTimer::singleShot(ConnectTimeoutMs, this, SLOT(connectionFailedSlot()));
+    connectCheck->start();
     return true;
 }
 
 void TcpConnection::close()
 {
     qCDebug(lcConnection) << Q_FUNC_INFO;
+    connectCheck->stop();
     socket->disconnectFromHost();
     socket->abort();
 }

@@ -4,6 +4,7 @@
 #include "AbstractConnection.h"
 
 class QTcpSocket;
+class QTimer;
 
 // TCP client link to a modem's data port, address "host:port".
 class TcpConnection : public AbstractConnection
@@ -28,6 +29,9 @@ private slots:
 
 private:
     QTcpSocket* socket;
+    // One check per open(): a close cancels it, so a check left from an
+    // earlier open() never judges a later link.
+    QTimer* connectCheck;
 };
 
 #endif

@@ -145,10 +145,19 @@ private slots:
         QSignalSpy errors(&c, SIGNAL(error(QString)));
         QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QVERIFY(c.open());
-        QTest::qWait(2500);
-        QCOMPARE(failed.count(), 1);
+        // Closed and opened again before its check: the check of the first
+        // open() goes with it, and the second is judged 2 s after it began.
+        QTest::qWait(1000);
+        c.close();
+        QElapsedTimer sinceReopen;
+        sinceReopen.start();
+        QVERIFY(c.open());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+        QVERIFY2(sinceReopen.elapsed() >= 1900, qPrintable(QString::number(sinceReopen.elapsed())));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), "Can't connect to " + addr);
+        QTest::qWait(300);
+        QCOMPARE(failed.count(), 1);
     }
 
     // A link that is up and down again before the 2000 ms check still counts
