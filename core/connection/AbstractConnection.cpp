@@ -59,6 +59,28 @@ QString AbstractConnection::displayAddress() const
     return m_address;
 }
 
+AbstractConnection::Failure AbstractConnection::lastFailure() const
+{
+    return m_failure;
+}
+
+QString AbstractConnection::failureText() const
+{
+    return m_failureText;
+}
+
+bool AbstractConnection::failureNeedsUser() const
+{
+    return m_failure == Failure::AuthenticationFailed || m_failure == Failure::HostKeyChanged
+        || m_failure == Failure::InvalidAddress;
+}
+
+void AbstractConnection::setFailure(Failure kind, const QString& text)
+{
+    m_failure = kind;
+    m_failureText = text;
+}
+
 bool AbstractConnection::isPassive() const
 {
     return false;
@@ -110,6 +132,7 @@ void AbstractConnection::connectedSlot()
     qCDebug(lcConnection) << Q_FUNC_INFO;
     pollTimer.start();
     m_connected = true;
+    setFailure(Failure::None, QString());
     emit connected();
     setStatus("Connected to " + displayAddress());
 }

@@ -29,6 +29,25 @@ public:
     // The address as a person may see it: in labels, messages and the log.
     virtual QString displayAddress() const;
 
+    // Why the link last failed to open or went down, kept until it is up again,
+    // so that a window can say it in words and know whether retrying can help.
+    enum class Failure {
+        None,
+        Refused,
+        TimedOut,
+        HostNotFound,
+        InvalidAddress,
+        AuthenticationFailed,
+        HostKeyChanged,
+        DeviceGone,
+        Other,
+    };
+    Failure lastFailure() const;
+    QString failureText() const;
+    // A failure that retrying cannot mend: the user has to act first (a wrong
+    // password retried every second would lock the account on many servers).
+    bool failureNeedsUser() const;
+
 public slots:
     virtual bool isPassive() const;
     virtual bool open() = 0;
@@ -62,6 +81,8 @@ protected slots:
 protected:
     void setError(const QString& text);
     void setStatus(const QString& text);
+    // Records why the link failed; text is what the user reads.
+    void setFailure(Failure kind, const QString& text);
     // The host named when the link goes down: the address without anything up
     // to the last "@" and from the first ":" on.
     virtual QString hostName() const;
@@ -81,6 +102,8 @@ protected:
     bool pollEnabled;
     QTimer pollTimer;
     qint64 lastActivity; // monotonicMs() of the last received data, -1 before any
+    Failure m_failure = Failure::None;
+    QString m_failureText;
 };
 
 #endif
