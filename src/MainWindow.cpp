@@ -607,19 +607,8 @@ void MainWindow::loadProfile(const QString& name)
 {
     // Read whole before anything opens: an error box or a password question
     // runs the event loop, which must not find the store inside the group.
-    QList<QVariantMap> entries;
-    settings->beginGroup(name);
     qCDebug(lcShell) << "Loading " << name;
-    const int count = settings->beginReadArray("services");
-    for (int i = 0; i < count; ++i) {
-        settings->setArrayIndex(i);
-        QVariantMap entry;
-        for (const QString& key : settings->childKeys())
-            entry.insert(key, settings->value(key));
-        entries << entry;
-    }
-    settings->endArray();
-    settings->endGroup();
+    const QList<QVariantMap> entries = Profiles::entries(*settings, name);
 
     closeAllSubWindows();
     for (const QVariantMap& entry : entries)
@@ -641,21 +630,39 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
         return;
     }
     auto* widget = static_cast<ServiceWidget*>(window->widget());
-    const auto place = [&entry](QMdiSubWindow* sub, const QString& prefix) {
-        if (entry.contains(prefix + "pos"))
-            sub->move(entry.value(prefix + "pos").toPoint());
-        if (entry.contains(prefix + "size"))
-            sub->resize(entry.value(prefix + "size").toSize());
-    };
     for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {
         const QString key = kind->profileKey;
         if (!entry.contains(key))
             continue;
         toggleSubService(widget, *kind);
         if (QMdiSubWindow* sub = (widget->*kind->window)())
-            place(sub, key + "_");
+            placeSubWindow(sub, entry, key + "_");
     }
-    place(window, QString());
+    placeSubWindow(window, entry, QString());
+}
+
+// The store may hold anything: a sub-window goes where its entry says only
+// as far as it stays inside the MDI area.
+void MainWindow::placeSubWindow(QMdiSubWindow* window, const QVariantMap& entry, const QString& prefix)
+{
+    const QVariant position = entry.value(prefix + "pos");
+    const QVariant size = entry.value(prefix + "size");
+    if (!position.isValid() && !size.isValid())
+        return;
+    const QSize wanted = size.toSize().isValid() ? size.toSize() : window->size();
+    const QRect fitted = WindowGeometry::fit(position.isValid() ? position.toPoint() : window->pos(), wanted,
+                                             subWindowArea(), WindowGeometry::SubWindowMinimumSize);
+    window->move(fitted.topLeft());
+    window->resize(fitted.size());
+}
+
+// The MDI area's visible part; before the window is shown, the screen's.
+QRect MainWindow::subWindowArea() const
+{
+    if (ui->mdiArea->isVisible())
+        return QRect(QPoint(0, 0), ui->mdiArea->viewport()->size());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QRect(QPoint(0, 0), screen ? screen->availableGeometry().size() : WindowGeometry::MinimumSize);
 }
 
 // The address to open for a profile entry: an SSH address saved without its
