@@ -256,8 +256,9 @@ void BackEscSeqProcessor::refuseHeader(const char* why)
 
 void BackEscSeqProcessor::complete()
 {
-    const QString answerName = QString::fromLatin1(name);
-    const QString text = QString::fromLatin1(payload);
+    // Every byte counts, a zero byte too: the text goes on after it.
+    const QString answerName = QString::fromLatin1(name.constData(), name.size());
+    const QString text = QString::fromLatin1(payload.constData(), payload.size());
     qCDebug(lcModemTrace) << qPrintable("answer(+++AT" + answerName + ")=") << logExcerpt(text);
     dispatch(answerName, text);
 }

@@ -153,6 +153,11 @@ private slots:
                                       << QStringList { "instantMessageAvailable(hi)", "instantMessageReceived(1,hi)" };
         QTest::newRow("RECVIM line feed") << QByteArray() << QByteArray("RECVIM,2,1,2,ack,1,2,3,4,5,a\nb")
                                           << QStringList { "instantMessageAvailable(a\nb)", "instantMessageReceived(1,a\nb)" };
+        QTest::newRow("RECVIM zero byte") << QByteArray() << QByteArray("RECVIM,2,1,2,ack,1,2,3,4,5,a\0b", 30)
+                                          << QStringList { QString("instantMessageAvailable(a") + QChar(0) + "b)",
+                                                           QString("instantMessageReceived(1,a") + QChar(0) + "b)" };
+        QTest::newRow("?X log zero byte") << QByteArray("?X") << QByteArray("one\0\r\ntwo", 9)
+                                          << QStringList { QString("logAvailable(one") + QChar(0) + "|two)" };
         QTest::newRow("RADDR") << QByteArray() << QByteArray("RADDR,12") << QStringList { "remoteAddressAvailable(12)" };
         QTest::newRow("RADDR trailing") << QByteArray() << QByteArray("RADDR,12x") << QStringList();
         QTest::newRow("DROPCNT") << QByteArray() << QByteArray("DROPCNT,40") << QStringList { "bytesDropped(40)" };
