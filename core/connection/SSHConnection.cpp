@@ -50,10 +50,7 @@ SSHConnection::SSHConnection(const QString& address)
     channelTimer.setInterval(ChannelPollMs);
     connect(&channelTimer, SIGNAL(timeout()), this, SLOT(poll()));
     stepDeadline.setSingleShot(true);
-    connect(&stepDeadline, &QTimer::timeout, this, [this] {
-        qCDebug(lcConnection) << "Error connecting to localhost: " << "no answer within" << connectTimeoutSeconds << "s";
-        failSetup(Failure::TimedOut, "timed out");
-    });
+    connect(&stepDeadline, &QTimer::timeout, this, &SSHConnection::stepTimedOut);
     connect(dialer, &TcpDialer::connected, this, &SSHConnection::dialed);
     connect(dialer, &TcpDialer::failed, this, [this](Failure kind, const QString& reason) {
         qCDebug(lcConnection) << "Error connecting to localhost: " << reason;
@@ -65,6 +62,7 @@ SSHConnection::~SSHConnection()
 {
     qCDebug(lcConnection) << "SSHConnection destructor";
     stopSetup();
+    dropSocketWatch();
     releaseChannel();
     ssh_disconnect(session);
     ssh_free(session);
@@ -124,6 +122,8 @@ void SSHConnection::dialed()
 
 void SSHConnection::advance()
 {
+    if (step == Step::Linked)
+        return advanceCommand();
     if (step == Step::KeyExchange) {
         const int result = ssh_connect(session);
         if (result == SSH_AGAIN)
@@ -165,7 +165,39 @@ void SSHConnection::advance()
 // socket to take it; answers come by the read notifier.
 void SSHConnection::waitForSocket()
 {
+    readable->setEnabled(true);
     writable->setEnabled(ssh_get_poll_flags(session) & SSH_WRITE_PENDING);
+}
+
+// While no step waits for the server, the channel reader's ticks read it.
+void SSHConnection::stopWaiting()
+{
+    stepDeadline.stop();
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+}
+
+void SSHConnection::dropSocketWatch()
+{
+    // Possibly from inside their own signal.
+    for (QSocketNotifier* notifier : { readable, writable })
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    readable = nullptr;
+    writable = nullptr;
+}
+
+void SSHConnection::stepTimedOut()
+{
+    if (step == Step::Linked) {
+        qCDebug(lcConnection) << "Error while opening ssh channel";
+        linkLost();
+        return;
+    }
+    qCDebug(lcConnection) << "Error connecting to localhost: " << "no answer within" << connectTimeoutSeconds << "s";
+    failSetup(Failure::TimedOut, "timed out");
 }
 
 void SSHConnection::failSetup(Failure kind, const QString& reason)
@@ -181,20 +213,12 @@ void SSHConnection::stopSetup()
 {
     dialer->cancel();
     stepDeadline.stop();
-    // Possibly from inside their own signal.
-    for (QSocketNotifier* notifier : { readable, writable })
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-    readable = nullptr;
-    writable = nullptr;
     step = Step::Closed;
 }
 
 void SSHConnection::linkUp()
 {
-    stopSetup();
+    stopWaiting();
     step = Step::Linked;
     channelTimer.start();
     connectedSlot();
@@ -224,6 +248,8 @@ QString SSHConnection::displayAddress() const
 // connect then runs into its time-out), so each link starts on a fresh one.
 void SSHConnection::renewSession()
 {
+    // The socket goes with the session.
+    dropSocketWatch();
     // Freeing the session frees its channels too; ours must not outlive it.
     releaseChannel();
     ssh_disconnect(session);
@@ -316,6 +342,8 @@ qint64 SSHConnection::writeNative(const QByteArray& data)
     return channel ? feedCommand(data) : startCommand(data);
 }
 
+// The write is taken at once; the channel is opened and the command started
+// from the event loop, and what is written meanwhile is its input.
 qint64 SSHConnection::startCommand(const QByteArray& commandLine)
 {
     if (step != Step::Linked)
@@ -324,23 +352,53 @@ qint64 SSHConnection::startCommand(const QByteArray& commandLine)
     channel = ssh_channel_new(session);
     if (!channel)
         return -1;
-    // The one wait left on a running link: a command start is one exchange
-    // with a server that has just answered the login, bounded by the time-out.
-    ssh_set_blocking(session, 1);
-    const int opened = ssh_channel_open_session(channel);
     // constData() ends the command line at the first zero byte.
-    const int executed = opened == SSH_OK ? ssh_channel_request_exec(channel, commandLine.constData()) : SSH_ERROR;
-    ssh_set_blocking(session, 0);
-    if (opened != SSH_OK) {
-        qCDebug(lcConnection) << "Error while opening ssh channel";
-        return -1;
-    }
-    if (executed != SSH_OK) {
-        qCDebug(lcConnection) << "Error while executing a command";
-        return -1;
-    }
-    emit bytesWritten(commandLine.size());
+    commandText = QByteArray(commandLine.constData());
+    commandSize = commandLine.size();
+    command = Command::Opening;
+    stepDeadline.start();
+    advanceCommand();
     return commandLine.size();
+}
+
+void SSHConnection::advanceCommand()
+{
+    if (command == Command::Opening) {
+        const int result = ssh_channel_open_session(channel);
+        if (result == SSH_AGAIN)
+            return waitForSocket();
+        if (result != SSH_OK) {
+            qCDebug(lcConnection) << "Error while opening ssh channel";
+            return commandFailed();
+        }
+        command = Command::Executing;
+    }
+    if (command == Command::Executing) {
+        const int result = ssh_channel_request_exec(channel, commandText.constData());
+        if (result == SSH_AGAIN)
+            return waitForSocket();
+        if (result != SSH_OK) {
+            qCDebug(lcConnection) << "Error while executing a command";
+            return commandFailed();
+        }
+        stopWaiting();
+        command = Command::Running;
+        emit bytesWritten(commandSize);
+        const QByteArray input = queuedInput;
+        queuedInput.clear();
+        if (!input.isEmpty() || inputEndQueued)
+            writeInput(input, inputEndQueued);
+    }
+}
+
+// The channel stays, so that later writes fail instead of starting the
+// input as a command line.
+void SSHConnection::commandFailed()
+{
+    stopWaiting();
+    command = Command::Failed;
+    queuedInput.clear();
+    setError("The remote command could not be started on " + hostName());
 }
 
 qint64 SSHConnection::feedCommand(const QByteArray& data)
@@ -350,8 +408,17 @@ qint64 SSHConnection::feedCommand(const QByteArray& data)
     const bool endOfInput = pendingWrite.endsWith(EndOfTransmission);
     if (endOfInput)
         pendingWrite.chop(1);
-    const int written = ssh_channel_write(channel, pendingWrite.constData(),
-                                          static_cast<uint32_t>(pendingWrite.size()));
+    if (command == Command::Opening || command == Command::Executing) {
+        queuedInput += pendingWrite;
+        inputEndQueued = inputEndQueued || endOfInput;
+        return pendingWrite.size();
+    }
+    return writeInput(pendingWrite, endOfInput);
+}
+
+int SSHConnection::writeInput(const QByteArray& input, bool endOfInput)
+{
+    const int written = ssh_channel_write(channel, input.constData(), static_cast<uint32_t>(input.size()));
     if (written > 0)
         emit bytesWritten(written);
     if (endOfInput)
@@ -387,6 +454,9 @@ void SSHConnection::poll()
         checkIdleLink();
         return;
     }
+    // Nothing to read before the command runs, nor after it failed to start.
+    if (command != Command::Running)
+        return;
     qCDebug(lcConnection) << "poll";
     if (ssh_channel_is_eof(channel)) {
         qCDebug(lcConnection) << "EOF!";
@@ -468,8 +538,13 @@ int SSHConnection::readNonBlocking(char* buffer, bool standardError)
 
 void SSHConnection::releaseChannel()
 {
+    command = Command::None;
+    queuedInput.clear();
+    inputEndQueued = false;
     if (!channel)
         return;
+    if (step == Step::Linked && readable)
+        stopWaiting();
     if (ssh_channel_is_open(channel))
         ssh_channel_close(channel);
     ssh_channel_free(channel);

@@ -21,8 +21,9 @@ class TcpDialer;
 //
 // open() only starts the link: connecting, the key exchange and the login run
 // from the event loop, each step bounded by the time-out, and end in
-// connected() or connectionFailed(). A silent server thus costs the windows
-// nothing, whereas waiting in open() froze them for the whole time-out.
+// connected() or connectionFailed(). A command starts the same way once its
+// line is written. A silent server thus costs the windows nothing, whereas
+// waiting in open() froze them for the whole time-out.
 class SSHConnection : public AbstractConnection
 {
     Q_OBJECT
@@ -51,11 +52,15 @@ protected:
 
 private:
     enum class Step { Closed, Dialing, KeyExchange, Authenticating, Linked };
+    enum class Command { None, Opening, Executing, Running, Failed };
 
     void dialed();
     // Runs the current set-up step as far as the server's answers allow.
     void advance();
     void waitForSocket();
+    void stopWaiting();
+    void dropSocketWatch();
+    void stepTimedOut();
     void failSetup(Failure kind, const QString& reason);
     void stopSetup();
     void linkUp();
@@ -63,7 +68,10 @@ private:
     bool verifyHost();
     bool knownHostsFileExists() const;
     qint64 startCommand(const QByteArray& commandLine);
+    void advanceCommand();
+    void commandFailed();
     qint64 feedCommand(const QByteArray& data);
+    int writeInput(const QByteArray& input, bool endOfInput);
     int readNonBlocking(char* buffer, bool standardError);
     void releaseChannel();
     // Between commands nothing is read, so a dead server or a cut link would
@@ -79,7 +87,7 @@ private:
     QByteArray receiveBuffer;
     QTimer channelTimer;
     int idlePolls;
-    // Bounds each step of the set-up, and each wait of a command start.
+    // Bounds each step of the set-up, and the start of each command.
     long connectTimeoutSeconds;
     Step step = Step::Closed;
     SshAddress target;
@@ -90,6 +98,12 @@ private:
     // A host key first met while setting up this link: said in the window once
     // the link is up, so that the user can compare it.
     QString acceptedFingerprint;
+    Command command = Command::None;
+    QByteArray commandText;
+    qint64 commandSize = 0;
+    // Input written while the command is being started.
+    QByteArray queuedInput;
+    bool inputEndQueued = false;
 };
 
 #endif

@@ -115,8 +115,11 @@ private:
     static QByteArray runToEof(SSHConnection& c, const QByteArray& commandLine)
     {
         QSignalSpy eof(&c, SIGNAL(eof()));
+        QSignalSpy started(&c, &AbstractConnection::bytesWritten);
         if (c.write(commandLine) != commandLine.size())
             return "write failed";
+        if (!started.wait(5000))
+            return "not started";
         // Without the event loop the reader stays idle, so all the command's
         // output is waiting when it runs: one reader pass sees both streams.
         QThread::msleep(300);
