@@ -516,6 +516,25 @@ private slots:
         QCOMPARE(runToEof(c, "echo back\n"), QByteArray("back\n"));
     }
 
+    // A server that falls silent after the login holds no window when the
+    // next command starts: the write returns at once, and the link is given
+    // up within the time-out.
+    void silentServerAtCommandStart()
+    {
+        SSHConnection c(goodAddress());
+        ConnectionTestAccess::setConnectTimeout(c, 1);
+        QVERIFY(openLink(c));
+        QSignalSpy down(&c, &AbstractConnection::disconnected);
+        auto thaw = qScopeGuard([this] { server.killSessions(); });
+        QVERIFY(server.freezeSessions() > 0);
+        QElapsedTimer writing;
+        writing.start();
+        QCOMPARE(c.write("echo hi\n"), qint64(8));
+        QVERIFY2(writing.elapsed() < 200, qPrintable(QString::number(writing.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 5000);
+        QVERIFY(!c.isConnected());
+    }
+
     // Later writes feed the command; a final byte 4 closes its input and is
     // not sent itself.
     void standardInputClosedByByte4_data()
