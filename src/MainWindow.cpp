@@ -66,6 +66,14 @@ namespace {
 // value is only compared, never dereferenced.
 const char* const OwnerProperty = "ownerServiceWidget";
 const char* const ServiceWidgetProperty = "serviceWidget";
+
+// What a profile keeps of a link's address: an SSH password is asked for again
+// when the profile is loaded, never written to disk. Empty when the address
+// cannot be stored without giving the password away.
+QString storedAddress(const AbstractConnection& link)
+{
+    return link.interfaceName() == "ssh" ? SshAddress::withoutPassword(link.address()) : link.address();
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -561,7 +569,8 @@ void MainWindow::saveProfile(const QString& name)
     int index = 0;
     for (QMdiSubWindow* window : ui->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
         auto* widget = qobject_cast<ServiceWidget*>(window->widget());
-        if (!widget || !widget->service() || widget->service()->parentService()) {
+        if (!widget || !widget->service() || widget->service()->parentService()
+            || storedAddress(*widget->service()->modem->connection()).isEmpty()) {
             qCDebug(lcShell) << "Service is unsavable";
             continue;
         }
@@ -582,10 +591,7 @@ void MainWindow::saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget)
     // The connection's own name, so that RS485 and the mock link come back as
     // what they were.
     settings->setValue("interface", link->interfaceName());
-    // A password is asked for again when the profile is loaded, never written
-    // to disk.
-    settings->setValue("address", link->interfaceName() == "ssh" ? SshAddress::withoutPassword(link->address())
-                                                                  : link->address());
+    settings->setValue("address", storedAddress(*link));
     settings->setValue("pos", window->pos());
     settings->setValue("size", window->size());
     for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {

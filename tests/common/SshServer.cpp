@@ -157,17 +157,34 @@ QList<ProcessEntry> processes()
 
 } // namespace
 
+QSet<qint64> SshServer::sessions() const
+{
+    // Each login is a session of its own, led by a child of the listener.
+    QSet<qint64> found;
+    if (process)
+        for (const ProcessEntry& p : processes())
+            if (p.parent == process->processId())
+                found.insert(p.session);
+    return found;
+}
+
+int SshServer::freezeSessions()
+{
+    const QSet<qint64> frozen = sessions();
+    int stopped = 0;
+    for (const ProcessEntry& p : processes())
+        if (frozen.contains(p.session) && p.pid != process->processId())
+            stopped += ::kill(pid_t(p.pid), SIGSTOP) == 0 ? 1 : 0;
+    return stopped;
+}
+
 int SshServer::killSessions()
 {
     if (!process)
         return 0;
-    // Each login is a session of its own, led by a child of the listener; a
-    // process it forks while being killed stays in that session, so the kill
-    // goes on until the sessions are empty.
-    QSet<qint64> sessions;
-    for (const ProcessEntry& p : processes())
-        if (p.parent == process->processId())
-            sessions.insert(p.session);
+    // A process a session forks while being killed stays in that session, so
+    // the kill goes on until the sessions are empty.
+    const QSet<qint64> sessions = this->sessions();
     int killed = 0;
     for (int round = 0; round < 50; ++round) {
         int found = 0;

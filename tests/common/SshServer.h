@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QScopedPointer>
+#include <QSet>
 #include <QString>
 
 // An OpenSSH server private to a test: its own configuration and host keys in
@@ -25,6 +26,9 @@ public:
     // Kills every process serving a session, as a crash would end them; the
     // listener stays. Returns how many processes it killed.
     int killSessions();
+    // Stops every process serving a session: the server's side of each link
+    // falls silent while its socket stays open. killSessions() ends them.
+    int freezeSessions();
     // "user:password@127.0.0.1:port".
     QString address() const;
 
@@ -32,6 +36,8 @@ public:
     quint16 port = 0;
 
 private:
+    QSet<qint64> sessions() const;
+
     // Every test program that logs in shares the one account and sets its
     // password: one at a time, across build trees too.
     QLockFile accountLock { "/tmp/oxa-ssh-test-account.lock" };
