@@ -5,7 +5,7 @@
 #include "ParamdeskLog.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -396,18 +396,17 @@ void ModemConfigurator::saveConfigurationClicked()
         return;
     collectValues();
     const QString text = serializeParameters();
-    // Written beside and renamed at the end: a failed save leaves the old
-    // file whole, and a pipe in its place is replaced instead of waited on.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         setError(tr("Cannot write file %1: %2.").arg(path, file.errorString()));
         return;
     }
     QTextStream stream(&file);
     stream << text;
     stream.flush();
+    file.close();
     // A full disk shows only when the text is flushed.
-    if (!file.commit()) {
+    if (file.error() != QFileDevice::NoError) {
         setError(tr("Cannot write file %1: %2.").arg(path, file.errorString()));
         return;
     }
