@@ -57,6 +57,10 @@ void LiveOutput::writeLine(const QByteArray& line)
 {
     // Copied: dropping a client changes the list.
     for (QTcpSocket* client : QList<QTcpSocket*>(clients)) {
+        // Lines wait for the event loop to go out; a burst of fixes between
+        // two turns of it is no sign of a client that stopped reading.
+        if (client->bytesToWrite() > MaxBacklogBytes)
+            client->flush();
         if (client->bytesToWrite() > MaxBacklogBytes)
             drop(client, "does not read its lines");
         else
