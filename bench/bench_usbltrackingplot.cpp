@@ -1,6 +1,7 @@
 // Drawing cost of the USBL tracking plot: a full history against a bare plot
 // of the same dots, one fix with a long track against one with a short track,
 // the memory the kept fixes take, and the whole service under a flood of fixes.
+#include "PaintCounter.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -109,19 +110,6 @@ void BM_OneFixAfter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OneFixAfter)->Arg(100)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-// Counts the pictures a widget paints.
-class PaintCounter : public QObject
-{
-public:
-    qint64 count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // The service as the modem floods it: `range(0)` fixes arrive per turn of
 // the event loop (one per read of the link, or many in one chunk), with the

@@ -1,5 +1,7 @@
 #include "MessageLog.h"
 #include "Modem.h"
+#include "PaintCounter.h"
+#include "QuietLog.h"
 #include "RecordingConnection.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
@@ -19,30 +21,11 @@
 #include <limits>
 
 namespace {
-// Hundreds of thousands of fixes would write as many debug lines.
-struct QuietPlotLog
-{
-    QuietPlotLog() { QLoggingCategory::setFilterRules("oxa.posplot.debug=false"); }
-    ~QuietPlotLog() { QLoggingCategory::setFilterRules(QString()); }
-};
 // A main service of its own: a modem, nothing else.
 class MainService : public AbstractService
 {
 public:
     AbstractService* createInstance() override { return new MainService; }
-};
-
-// Counts the pictures a widget paints.
-class PaintCounter : public QObject
-{
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
 };
 } // namespace
 
@@ -414,7 +397,7 @@ private slots:
     // the plot is drawn a few times a second, not once per fix.
     void aStreamOfFixesIsDrawnAFewTimesASecond()
     {
-        QuietPlotLog quiet; // a line per fix
+        QuietLog quiet("oxa.posplot");
         service->resize(700, 700);
         service->show();
         QVERIFY(QTest::qWaitForWindowExposed(service.data()));

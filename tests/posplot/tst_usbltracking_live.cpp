@@ -1,4 +1,5 @@
 #include "AbstractService.h"
+#include "QuietLog.h"
 #include "LiveOutput.h"
 #include "Modem.h"
 #include "SimulatorProcess.h"
@@ -19,13 +20,6 @@
 
 namespace {
 constexpr quint16 LivePort = 9800;
-
-// Hundreds of thousands of fixes would write as many debug lines.
-struct QuietPlotLog
-{
-    QuietPlotLog() { QLoggingCategory::setFilterRules("oxa.posplot.debug=false"); }
-    ~QuietPlotLog() { QLoggingCategory::setFilterRules(QString()); }
-};
 }
 
 // A main service of its own: a modem on a TCP link, nothing else.
@@ -236,7 +230,7 @@ private slots:
     // A client that stops reading is let go before its lines fill the memory.
     void clientThatDoesNotReadIsDropped()
     {
-        QuietPlotLog quiet;
+        QuietLog quiet("oxa.posplot");
         USBLTracking usbl;
         usbl.reset();
         QTcpSocket client;

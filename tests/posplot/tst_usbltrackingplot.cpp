@@ -1,4 +1,5 @@
 #include "MessageLog.h"
+#include "QuietLog.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -8,15 +9,6 @@
 
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
-
-namespace {
-// Hundreds of thousands of fixes would write as many debug lines.
-struct QuietPlotLog
-{
-    QuietPlotLog() { QLoggingCategory::setFilterRules("oxa.posplot.debug=false"); }
-    ~QuietPlotLog() { QLoggingCategory::setFilterRules(QString()); }
-};
-} // namespace
 
 // The plot on its own (offscreen): what it draws of the fixes it keeps, its
 // axes, and how zooming and panning reach the service's "Autoscale".
@@ -216,7 +208,7 @@ private slots:
     // offered) stay as they came.
     void keptFixesAreBoundedOldestThinned()
     {
-        QuietPlotLog quiet; // a line per fix
+        QuietLog quiet("oxa.posplot");
         USBLTrackingPlot plot;
         plot.setHistory(USBLTrackingPlot::UnthinnedFixes);
         const int total = USBLTrackingPlot::MaxKeptFixes + 1;
