@@ -57,10 +57,11 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
 
 for p in "${missing[@]}"; do
   if [ "$p" = openssh-server ]; then
-    # The package enables its service for the next boot (systemd units and
-    # System V links); the tests start an sshd of their own when they need one.
-    as_root deb-systemd-helper disable ssh.service ssh.socket
-    as_root update-rc.d ssh disable >/dev/null 2>&1 || true
+    # The package enables its service for the next boot; this turns its
+    # System V links and its systemd unit off (through systemctl when there
+    # is one), and a later upgrade of the package keeps them off. The tests
+    # start an sshd of their own when they need one.
+    as_root update-rc.d ssh disable >/dev/null
     echo "openssh-server installed with its service disabled (the tests run their own sshd)"
   fi
 done
