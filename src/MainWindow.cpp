@@ -24,7 +24,6 @@
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -250,52 +249,21 @@ QList<ServiceWidget*> MainWindow::mainServiceWidgets() const
     return result;
 }
 
-QList<QObject*> MainWindow::loadServices()
-{
-    if (!services.isEmpty())
-        return services;
-    QDir dir(QCoreApplication::applicationDirPath());
-    // Without the folder there is no service; the program's own folder holds
-    // other libraries, which are no business of the service list.
-    if (!dir.cd("services"))
-        return services;
-    for (const QString& file : dir.entryList(QDir::Files, QDir::Unsorted)) {
-        qCDebug(lcShell) << "Trying to load " << file;
-        QPluginLoader loader(dir.absoluteFilePath(file));
-        QObject* root = loader.instance();
-        if (!root) {
-            qCDebug(lcShell) << loader.errorString();
-            continue;
-        }
-        if (!qobject_cast<AbstractService*>(root)) {
-            qCDebug(lcShell) << "Not a service, skipped: " << file;
-            continue;
-        }
-        qCDebug(lcShell) << "Found service!";
-        services << root;
-    }
-    return services;
-}
-
 QStringList MainWindow::serviceNames()
 {
-    if (!names.isEmpty())
-        return names;
-    for (QObject* root : loadServices()) {
-        auto* service = qobject_cast<AbstractService*>(root);
-        if (!service->subService)
-            names << service->name;
-    }
+    QStringList names;
+    for (const ServiceCatalog::Entry& entry : catalog.entries())
+        if (!entry.subService)
+            names << entry.name;
     return names;
 }
 
 AbstractService* MainWindow::findService(const QString& name)
 {
-    for (QObject* root : loadServices()) {
-        auto* service = qobject_cast<AbstractService*>(root);
-        qCDebug(lcShell) << "comparing " << service->name << " and " << name;
-        if (service->name.compare(name, Qt::CaseInsensitive) == 0)
-            return service;
+    for (const ServiceCatalog::Entry& entry : catalog.entries()) {
+        qCDebug(lcShell) << "comparing " << entry.name << " and " << name;
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return catalog.prototype(entry);
     }
     return nullptr;
 }

@@ -17,7 +17,7 @@ class TrackingView;
 class ChannelTracking : public AbstractService, public ServiceInterface, public ChannelTrackingInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "chantrack.json")
     Q_INTERFACES(ServiceInterface ChannelTrackingInterface)
 
 public:

@@ -19,7 +19,7 @@ class InstantMessageQueue;
 class DataTerminal : public AbstractService, public ServiceInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "dataterm.json")
     Q_INTERFACES(ServiceInterface)
 
 public:

@@ -19,7 +19,7 @@ class LiveOutput;
 class USBLTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "posplot.json")
     Q_INTERFACES(ServiceInterface UsblTrackingInterface)
 
 public:
