@@ -59,6 +59,7 @@ Modem::Modem(AbstractConnection* connection)
     , dataWritten(0)
     , streamNumber(0)
     , remoteAddress(0)
+    , downWriteLogged(false)
 {
     statusTimer.setInterval(StatusIntervalMs);
     switchTimer.setInterval(EscapeAnswerTimeoutMs);
@@ -67,6 +68,9 @@ Modem::Modem(AbstractConnection* connection)
     switchTimer.setSingleShot(true);
     escapeGuardTimer.setInterval(EscapeGuardMs);
     escapeGuardTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, and a guard shorter than the
+    // modem's second of silence is no escape to it.
+    escapeGuardTimer.setTimerType(Qt::PreciseTimer);
     earlyFreeSpaceTimer.setSingleShot(true);
     earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
 
@@ -215,6 +219,7 @@ void Modem::connectedSlot()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
     mode = ProbingMode;
+    downWriteLogged = false;
     qCDebug(lcModem) << "Sending first backEscSeq";
     sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
     statusTimer.start();
@@ -383,7 +388,7 @@ bool Modem::switchToDataMode()
 
 bool Modem::sendCommand(const QString& command)
 {
-    if (mode != CommandMode)
+    if (mode != CommandMode || !linkUp())
         return false;
     const QByteArray line = ModemProtocol::commandLine(command);
     qCDebug(lcModem) << "Sending command=" << QString::fromLatin1(line);
@@ -542,7 +547,7 @@ void Modem::remoteAddressSettingSucceedSlot()
 
 qint64 Modem::write(const QByteArray& data)
 {
-    if (mode != DataMode)
+    if (mode != DataMode || !linkUp())
         return -1;
     // A negative report is no room either.
     if (freeSpace <= 0) {
@@ -626,6 +631,16 @@ void Modem::earlyFreeSpaceSlot()
         freeSpaceRequests.last().early = true;
 }
 
+bool Modem::linkUp()
+{
+    if (m_connection && m_connection->isConnected())
+        return true;
+    if (!downWriteLogged)
+        qCDebug(lcModem) << "Link down: nothing is written until it is up again";
+    downWriteLogged = true;
+    return false;
+}
+
 void Modem::discardUnconfirmed()
 {
     PlusDestuffer unconfirmed = sentDataDestuffer;
@@ -676,6 +691,8 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
         qCDebug(lcModem) << "Can't send back escape sequence in this mode";
         return false;
     }
+    if (!linkUp())
+        return false;
     const QByteArray line = ModemProtocol::backEscSeq(command, parameter);
     const QString text = QString::fromLatin1(line);
     qCDebug(lcModemTrace) << "Sending backEscSeq=" << text;
@@ -691,7 +708,7 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
 
 bool Modem::sendInstantMessage(const QString& message)
 {
-    if (mode != DataMode)
+    if (mode != DataMode || !linkUp())
         return false;
     const QByteArray line = ModemProtocol::instantMessage(message, remoteAddress);
     qCDebug(lcModem) << "Sending Instant Message=" << QString::fromLatin1(line);
