@@ -121,7 +121,8 @@ MainWindow::MainWindow(QWidget* parent)
                     << "&4 Drop data"
                     << "&5 Drop instant message"
                     << "&6 Drop data and instant messages, terminate connection"
-                    << "&7 Close acoustic connection";
+                    << "&7 Close acoustic connection"
+                    << "&8 Reconnect now";
     connect(ui->actionCreate_new_connection, SIGNAL(triggered()), this, SLOT(createConnection()));
     connect(ui->actionSave_profile, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->actionManage_profiles, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
@@ -390,6 +391,7 @@ void MainWindow::manageService(AbstractService* service, const QString& command)
         &AbstractService::dropInstantMessage,
         &AbstractService::dropAllAndTerminateConnection,
         &AbstractService::closeAcousticConnection,
+        &AbstractService::reconnectNow,
     };
     const int index = serviceCommands.indexOf(command);
     if (index >= 0)

@@ -86,6 +86,10 @@ signals:
     void bufferFreeSpaceAvailable(const QList<int>& freeSpaces);
     // User bytes the modem never reported sent when its link was lost.
     void bytesLost(qint64 count);
+    // The link is down and another attempt is due in a second, or, when
+    // retryHeld(), retrying waits for reconnectNow(). The connection's
+    // lastFailure() says why.
+    void retrying();
 
 public slots:
     void retrySlot();
@@ -93,6 +97,12 @@ public slots:
     void connectionFailedSlot();
     void disconnectedSlot();
     void start();
+    // Opens the link again at once, also after retrying was held.
+    void reconnectNow();
+
+public:
+    // Retrying stopped after a failure that only the user can mend.
+    bool retryHeld() const;
 
 protected:
     void setError(const QString& text);
@@ -113,9 +123,13 @@ private:
     void scheduleStart();
 
     AbstractService* m_parentService;
+    // The retry schedule belongs to the service alone: only a failure or a
+    // loss of the link arms it, and an armed timer is never restarted, so
+    // nothing (a poll, a write, a sub-window) can postpone the next attempt.
     // One pending restart at most: a link that fails in two ways at once
     // (disconnected, then the connect check) must not start two retry chains.
     QTimer restartTimer;
+    bool m_retryHeld = false;
 };
 
 #endif
