@@ -237,7 +237,7 @@ int BackEscSeqProcessor::collectHeader(QByteArray& field, const char* bytes, int
 int BackEscSeqProcessor::payloadLength() const
 {
     bool isNumber = false;
-    const qlonglong length = QString::fromLatin1(lengthText).toLongLong(&isNumber);
+    const qlonglong length = QString::fromLatin1(lengthText.constData(), lengthText.size()).toLongLong(&isNumber);
     if (!isNumber)
         return 0;
     return length < 0 || length > MaxPayloadSize ? -1 : int(length);
