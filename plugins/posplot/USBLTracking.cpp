@@ -206,6 +206,7 @@ void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, 
     }
     sinceFix.start();
     showFixAge();
+    ui.usblTrackingPlot->setStale(false); // it came over the link, so the link is up
 
     updatedTimer.stop();
     showIndicator(true);
