@@ -24,7 +24,6 @@
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -66,6 +65,14 @@ namespace {
 // value is only compared, never dereferenced.
 const char* const OwnerProperty = "ownerServiceWidget";
 const char* const ServiceWidgetProperty = "serviceWidget";
+
+// What a profile keeps of a link's address: an SSH password is asked for again
+// when the profile is loaded, never written to disk. Empty when the address
+// cannot be stored without giving the password away.
+QString storedAddress(const AbstractConnection& link)
+{
+    return link.interfaceName() == "ssh" ? SshAddress::withoutPassword(link.address()) : link.address();
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -114,7 +121,8 @@ MainWindow::MainWindow(QWidget* parent)
                     << "&4 Drop data"
                     << "&5 Drop instant message"
                     << "&6 Drop data and instant messages, terminate connection"
-                    << "&7 Close acoustic connection";
+                    << "&7 Close acoustic connection"
+                    << "&8 Reconnect now";
     connect(ui->actionCreate_new_connection, SIGNAL(triggered()), this, SLOT(createConnection()));
     connect(ui->actionSave_profile, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->actionManage_profiles, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
@@ -242,52 +250,21 @@ QList<ServiceWidget*> MainWindow::mainServiceWidgets() const
     return result;
 }
 
-QList<QObject*> MainWindow::loadServices()
-{
-    if (!services.isEmpty())
-        return services;
-    QDir dir(QCoreApplication::applicationDirPath());
-    // Without the folder there is no service; the program's own folder holds
-    // other libraries, which are no business of the service list.
-    if (!dir.cd("services"))
-        return services;
-    for (const QString& file : dir.entryList(QDir::Files, QDir::Unsorted)) {
-        qCDebug(lcShell) << "Trying to load " << file;
-        QPluginLoader loader(dir.absoluteFilePath(file));
-        QObject* root = loader.instance();
-        if (!root) {
-            qCDebug(lcShell) << loader.errorString();
-            continue;
-        }
-        if (!qobject_cast<AbstractService*>(root)) {
-            qCDebug(lcShell) << "Not a service, skipped: " << file;
-            continue;
-        }
-        qCDebug(lcShell) << "Found service!";
-        services << root;
-    }
-    return services;
-}
-
 QStringList MainWindow::serviceNames()
 {
-    if (!names.isEmpty())
-        return names;
-    for (QObject* root : loadServices()) {
-        auto* service = qobject_cast<AbstractService*>(root);
-        if (!service->subService)
-            names << service->name;
-    }
+    QStringList names;
+    for (const ServiceCatalog::Entry& entry : catalog.entries())
+        if (!entry.subService)
+            names << entry.name;
     return names;
 }
 
 AbstractService* MainWindow::findService(const QString& name)
 {
-    for (QObject* root : loadServices()) {
-        auto* service = qobject_cast<AbstractService*>(root);
-        qCDebug(lcShell) << "comparing " << service->name << " and " << name;
-        if (service->name.compare(name, Qt::CaseInsensitive) == 0)
-            return service;
+    for (const ServiceCatalog::Entry& entry : catalog.entries()) {
+        qCDebug(lcShell) << "comparing " << entry.name << " and " << name;
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return catalog.prototype(entry);
     }
     return nullptr;
 }
@@ -414,6 +391,7 @@ void MainWindow::manageService(AbstractService* service, const QString& command)
         &AbstractService::dropInstantMessage,
         &AbstractService::dropAllAndTerminateConnection,
         &AbstractService::closeAcousticConnection,
+        &AbstractService::reconnectNow,
     };
     const int index = serviceCommands.indexOf(command);
     if (index >= 0)
@@ -561,7 +539,8 @@ void MainWindow::saveProfile(const QString& name)
     int index = 0;
     for (QMdiSubWindow* window : ui->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
         auto* widget = qobject_cast<ServiceWidget*>(window->widget());
-        if (!widget || !widget->service() || widget->service()->parentService()) {
+        if (!widget || !widget->service() || widget->service()->parentService()
+            || storedAddress(*widget->service()->modem->connection()).isEmpty()) {
             qCDebug(lcShell) << "Service is unsavable";
             continue;
         }
@@ -582,10 +561,7 @@ void MainWindow::saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget)
     // The connection's own name, so that RS485 and the mock link come back as
     // what they were.
     settings->setValue("interface", link->interfaceName());
-    // A password is asked for again when the profile is loaded, never written
-    // to disk.
-    settings->setValue("address", link->interfaceName() == "ssh" ? SshAddress::withoutPassword(link->address())
-                                                                  : link->address());
+    settings->setValue("address", storedAddress(*link));
     settings->setValue("pos", window->pos());
     settings->setValue("size", window->size());
     for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {

@@ -1,6 +1,8 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "ServiceCatalog.h"
+
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
@@ -33,7 +35,6 @@ public:
 
     QMdiSubWindow* createService(AbstractService* prototype, const QString& interfaceName, const QString& address);
     QList<AbstractService*> loadedServices() const;
-    QList<QObject*> loadServices();
     QStringList serviceNames();
     AbstractService* findService(const QString& name);
 
@@ -99,8 +100,7 @@ private:
     QSignalMapper* subServiceMapper;
     QSignalMapper* usblMapper;
     QStringList serviceCommands;
-    QList<QObject*> services;
-    QStringList names;
+    ServiceCatalog catalog;
     // Service widgets that are alive: a sub-service window that closes after
     // its main service must not touch the main service's widget.
     QSet<QObject*> liveServiceWidgets;

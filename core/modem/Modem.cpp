@@ -49,6 +49,7 @@ Modem::Modem(AbstractConnection* connection)
     , dataWritten(0)
     , streamNumber(0)
     , remoteAddress(0)
+    , downWriteLogged(false)
 {
     statusTimer.setInterval(StatusIntervalMs);
     switchTimer.setInterval(EscapeAnswerTimeoutMs);
@@ -209,6 +210,7 @@ void Modem::connectedSlot()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
     setMode(ProbingMode);
+    downWriteLogged = false;
     qCDebug(lcModem) << "Sending first backEscSeq";
     sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
     statusTimer.start();
@@ -377,7 +379,7 @@ bool Modem::switchToDataMode()
 
 bool Modem::sendCommand(const QString& command)
 {
-    if (mode != CommandMode)
+    if (mode != CommandMode || !linkUp())
         return false;
     const QByteArray line = ModemProtocol::commandLine(command);
     qCDebug(lcModem) << "Sending command=" << QString::fromLatin1(line);
@@ -578,7 +580,7 @@ void Modem::remoteAddressSettingSucceedSlot()
 
 qint64 Modem::write(const QByteArray& data)
 {
-    if (mode != DataMode)
+    if (mode != DataMode || !linkUp())
         return -1;
     // A negative report is no room either.
     if (freeSpace <= 0) {
@@ -662,6 +664,16 @@ void Modem::earlyFreeSpaceSlot()
         freeSpaceRequests.last().early = true;
 }
 
+bool Modem::linkUp()
+{
+    if (m_connection && m_connection->isConnected())
+        return true;
+    if (!downWriteLogged)
+        qCDebug(lcModem) << "Link down: nothing is written until it is up again";
+    downWriteLogged = true;
+    return false;
+}
+
 void Modem::discardUnconfirmed()
 {
     PlusDestuffer unconfirmed = sentDataDestuffer;
@@ -714,6 +726,8 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
         qCDebug(lcModem) << "Can't send back escape sequence in this mode";
         return false;
     }
+    if (!linkUp())
+        return false;
     const QByteArray line = ModemProtocol::backEscSeq(command, parameter);
     const QString text = QString::fromLatin1(line);
     qCDebug(lcModemTrace) << "Sending backEscSeq=" << text;
@@ -729,7 +743,7 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
 
 bool Modem::sendInstantMessage(const QString& message)
 {
-    if (mode != DataMode)
+    if (mode != DataMode || !linkUp())
         return false;
     const QByteArray line = ModemProtocol::instantMessage(message, remoteAddress);
     qCDebug(lcModem) << "Sending Instant Message=" << QString::fromLatin1(line);

@@ -147,6 +147,10 @@ private:
     // While user data waits for room, asks for free space before the next
     // poll: the modem's buffer can drain many times a second.
     void requestFreeSpaceSoon();
+    // False, with one log line per outage, while the link is down: a write
+    // into a link that is not up would only fail, and the failure used to
+    // close the link, cancelling the attempt that was bringing it back.
+    bool linkUp();
 
     AbstractConnection* m_connection;
     BackEscSeqProcessor processor;
@@ -181,6 +185,7 @@ private:
     QTimer earlyFreeSpaceTimer;
     int streamNumber;
     int remoteAddress;
+    bool downWriteLogged;
 };
 
 #endif

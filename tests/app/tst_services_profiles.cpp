@@ -280,6 +280,35 @@ private slots:
         QCOMPARE(w.loadedServices().first()->modem->connection()->address(), QString("diver:older@127.0.0.1:1"));
     }
 
+    // What a profile keeps of an SSH address: never its password, also when
+    // the password holds "@" or ":"; an address that does not take apart is
+    // not kept at all, as nothing in it can be told from the password.
+    void sshAddressStoredWithoutPassword_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("stored"); // empty: no entry
+        QTest::newRow("plain") << "bob:pw0@127.0.0.1:9393" << "bob@127.0.0.1:9393";
+        QTest::newRow("at signs and colons in the password") << "bob:Tr0ub4dor@3:x@y@127.0.0.1:9393"
+                                                             << "bob@127.0.0.1:9393";
+        QTest::newRow("no port") << "bob:Tr0ub4dor@3@127.0.0.1" << "";
+        QTest::newRow("port out of range") << "bob:Tr0ub4dor@3@127.0.0.1:99999" << "";
+    }
+    void sshAddressStoredWithoutPassword()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, stored);
+        MainWindow w;
+        QVERIFY(w.createService(w.findService("Test service"), "ssh", address));
+        w.saveProfile("p");
+        QCOMPARE(store().value("p/services/size").toInt(), stored.isEmpty() ? 0 : 1);
+        QCOMPARE(store().value("p/services/1/address").toString(), stored);
+        QFile file(store().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray kept = file.readAll();
+        QVERIFY(!kept.contains("Tr0ub4dor"));
+        QVERIFY(!kept.contains("pw0"));
+    }
+
     // Only the user's profiles are offered, and one click loads one once;
     // the profile manager brings what it saved into the menu.
     void recentProfilesMenu()

@@ -393,9 +393,9 @@ private slots:
         QCOMPARE(ModemTestAccess::queuedWrites(modem), 0);
     }
 
-    // Each tick of the status timer: "?AL" while the mode is unknown or the
-    // link is down, the status requests in data mode, nothing while
-    // switching or in command mode.
+    // Each tick of the status timer: "?AL" while the mode is unknown, the
+    // status requests in data mode, nothing while switching or in command
+    // mode, nor while the link is down (a write there could only fail).
     void statusPollPerMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -406,7 +406,7 @@ private slots:
         QTest::newRow("data") << int(Modem::DataMode) << true << QByteArray("+++AT?S\n+++AT?ZE\n+++AT?X*\n") << 0;
         QTest::newRow("switching") << int(Modem::SwitchingMode) << true << QByteArray() << 3;
         QTest::newRow("command") << int(Modem::CommandMode) << true << QByteArray() << 3;
-        QTest::newRow("data, link down") << int(Modem::DataMode) << false << QByteArray("+++AT?AL\n") << 0;
+        QTest::newRow("data, link down") << int(Modem::DataMode) << false << QByteArray() << 0;
     }
     void statusPollPerMode()
     {
