@@ -76,7 +76,7 @@ Answer randomAnswer(QRandomGenerator& random)
         // A message may hold anything, an answer line's framing included.
         const QByteArray text = randomBytes(random, random.bounded(0, 20));
         return { answerLine("", "RECVIM,1,2,3,ack,4,5,6,7,8," + text),
-                 "instantMessageAvailable(" + QString::fromLatin1(text) + ")" };
+                 "instantMessageAvailable(" + QString::fromLatin1(text.constData(), text.size()) + ")" };
     }
     }
 }
