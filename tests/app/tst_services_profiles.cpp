@@ -350,6 +350,50 @@ private slots:
         QVERIFY(!menu->isEnabled());
     }
 
+    // A corrupt last layout, written as a hostile or broken store would hold
+    // it: the start restores what it can, at once, with every window inside
+    // the MDI area and no larger than it.
+    void corruptLastLayout_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("count");
+        const QByteArray placed = "services\\1\\pos=@Point(10 10)\nservices\\1\\size=@Size(300 200)\n";
+        const QByteArray usbl = placed + "services\\1\\USBLTracking=true\n";
+        QTest::newRow("USBL window at the lowest position")
+            << usbl + "services\\1\\USBLTracking_pos=@Point(-2147483648 0)\n" << 1;
+        QTest::newRow("USBL window of a huge size") << usbl + "services\\1\\USBLTracking_size=@Size(40000 40000)\n"
+                                                    << 1;
+        QTest::newRow("USBL window far out and negative size")
+            << usbl + "services\\1\\USBLTracking_pos=@Point(2147483647 2147483647)\n"
+                      "services\\1\\USBLTracking_size=@Size(-5 -2147483648)\n"
+            << 1;
+        QTest::newRow("service window at the extremes") << QByteArray("services\\1\\pos=@Point(-2147483648 -2147483648)\n"
+                                                                      "services\\1\\size=@Size(2147483647 2147483647)\n")
+                                                        << 1;
+        QTest::newRow("two thousand million services") << placed << 2000000000;
+    }
+    void corruptLastLayout()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(int, count);
+        {
+            QFile file(store().fileName());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[General]\nconfig_version=1.1\n\n[__last_layout]\n"
+                       "services\\1\\name=Test service\nservices\\1\\interface=mock\nservices\\1\\address=a\n"
+                       + entry + "services\\size=" + QByteArray::number(count) + "\n");
+        }
+        ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Ok));
+        MainWindow w;
+        w.show();
+        w.init();
+        QCOMPARE(w.loadedServices().size(), 1);
+        const QRect area(QPoint(0, 0), mdi(w)->viewport()->size());
+        for (QMdiSubWindow* window : mdi(w)->subWindowList())
+            QVERIFY2(area.contains(window->geometry()), qPrintable(window->windowTitle()));
+        w.closeAllSubWindows();
+    }
+
     // Closing with services saves them as the last layout, which the next
     // start opens instead of the dialog; closing with none removes it, and
     // the next start asks again.
