@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int WindowMs = 12000;
+const QString kindNames[] = { "silent SSH peer", "refused TCP port", "unanswered TCP port", "serial device gone" };
 
 void BM_LoopLatencyWhileRetrying(benchmark::State& state)
 {
@@ -31,21 +32,14 @@ void BM_LoopLatencyWhileRetrying(benchmark::State& state)
         state.counters["worst_gap_ms"] = double(latency.worstGapMs);
         state.counters["mean_gap_ms"] = latency.meanGapMs;
         state.counters["attempts"] = retrier.attempts();
-        state.SetLabel(qPrintable(failing.connection().failureText()));
+        state.SetLabel(qPrintable(kindNames[kind] + ": " + failing.connection().failureText()));
     }
 }
 BENCHMARK(BM_LoopLatencyWhileRetrying)
-    ->ArgName("silent_ssh_peer")->Arg(FailingLink::SilentSshPeer)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoopLatencyWhileRetrying)
-    ->ArgName("refused_tcp")->Arg(FailingLink::RefusedTcp)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoopLatencyWhileRetrying)
-    ->ArgName("unanswered_tcp")->Arg(FailingLink::UnansweredTcp)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoopLatencyWhileRetrying)
-    ->ArgName("serial_device_gone")->Arg(FailingLink::VanishedSerial)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->ArgName("kind")
+    ->DenseRange(FailingLink::SilentSshPeer, FailingLink::VanishedSerial)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

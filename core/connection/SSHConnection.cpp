@@ -94,7 +94,6 @@ bool SSHConnection::open()
     ssh_options_set(session, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(session, SSH_OPTIONS_HOST, host.constData());
     ssh_options_set(session, SSH_OPTIONS_PORT, &port);
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &connectTimeoutSeconds);
 
     acceptedFingerprint.clear();
     step = Step::Dialing;
@@ -192,7 +191,8 @@ void SSHConnection::dropSocketWatch()
 void SSHConnection::stepTimedOut()
 {
     if (step == Step::Linked) {
-        qCDebug(lcConnection) << "Error while opening ssh channel";
+        qCDebug(lcConnection) << (command == Command::Opening ? "Error while opening ssh channel"
+                                                              : "Error while executing a command");
         linkLost();
         return;
     }
