@@ -89,6 +89,8 @@ private:
     void updateMenus();
     void saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget);
     void loadServiceEntry(const QVariantMap& entry);
+    void placeSubWindow(QMdiSubWindow* window, const QVariantMap& entry, const QString& prefix);
+    QRect subWindowArea() const;
     QString profileAddress(const QString& interfaceName, const QString& address);
 
     Ui::MainWindow* ui;

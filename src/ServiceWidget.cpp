@@ -11,6 +11,16 @@ namespace {
 constexpr int StatusLineMs = 5000;
 constexpr int RemoteAddressRetryMs = 1000;
 const QSize IconSize(22, 22);
+const char* const OfflineText = "OFFLINE";
+
+QString linkDownText(const AbstractConnection& link, bool held)
+{
+    const QString reason = link.failureText();
+    if (held)
+        return QString::fromUtf8("Connection lost: %1 – not retrying until you press Reconnect now").arg(reason);
+    const QString retrying = QString::fromUtf8("Connection lost – retrying");
+    return reason.isEmpty() ? retrying : retrying + ": " + reason;
+}
 }
 
 ServiceWidget::ServiceWidget()
@@ -70,6 +80,8 @@ void ServiceWidget::setService(AbstractService* service)
     connect(service, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceed()));
     connect(service, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
     connect(service, &AbstractService::bytesLost, this, &ServiceWidget::bytesLostSlot);
+    connect(service, &AbstractService::retrying, this, &ServiceWidget::retryingSlot);
+    connect(ui->reconnectPushButton, &QPushButton::clicked, service, &AbstractService::reconnectNow);
 
     showStatusIcon(false);
     service->start();
@@ -114,6 +126,9 @@ void ServiceWidget::toggleUSBLTrackingSlot()
 void ServiceWidget::connectedSlot()
 {
     updateStatus(true);
+    linkText.clear();
+    if (!statusTimer.isActive())
+        clearStatusBar();
 }
 
 void ServiceWidget::disconnectedSlot()
@@ -152,16 +167,39 @@ void ServiceWidget::closeAcousticConnection()
 
 void ServiceWidget::bytesDroppedSlot(int)
 {
-    setStatusBar("Bytes dropped. Check the remote address");
+    showMessage("Bytes dropped. Check the remote address");
     m_service->reset();
 }
 
 void ServiceWidget::bytesLostSlot(qint64 count)
 {
-    setStatusBar(tr("Link lost: %n byte(s) sent to the modem were never reported sent", nullptr, int(count)));
+    showMessage(tr("Link lost: %n byte(s) sent to the modem were never reported sent", nullptr, int(count)));
+}
+
+void ServiceWidget::retryingSlot()
+{
+    if (!m_service || !m_service->modem)
+        return;
+    // A new state of the link replaces whatever the line said before it.
+    const QString text = linkDownText(*m_service->modem->connection(), m_service->retryHeld());
+    if (text == linkText && statusTimer.isActive())
+        return;
+    linkText = text;
+    statusTimer.stop();
+    clearStatusBar();
 }
 
 void ServiceWidget::setStatusBar(const QString& text)
+{
+    // While the link is down the service's texts are the attempts' own
+    // ("Connecting to", "Can't connect to"), every second: the line keeps
+    // saying why the link is down instead, and the debug log keeps them.
+    if (!linkText.isEmpty())
+        return;
+    showMessage(text);
+}
+
+void ServiceWidget::showMessage(const QString& text)
 {
     ui->statusBarLabel->setText(text);
     statusTimer.stop();
@@ -171,7 +209,7 @@ void ServiceWidget::setStatusBar(const QString& text)
 
 void ServiceWidget::clearStatusBar()
 {
-    ui->statusBarLabel->setText(QString());
+    ui->statusBarLabel->setText(linkText);
 }
 
 void ServiceWidget::displayError(const QString& text)
@@ -182,9 +220,14 @@ void ServiceWidget::displayError(const QString& text)
 void ServiceWidget::updateStatus(bool connected)
 {
     showStatusIcon(connected);
+    // The modem's last word on its acoustic link is no longer news once our
+    // link to it is gone.
+    if (!connected)
+        ui->acousticLinkStatusLabel->setText(OfflineText);
+    ui->reconnectPushButton->setEnabled(!connected);
     ui->remoteAddressLineEdit->setEnabled(connected);
     if (m_service)
-        m_service->setEnabled(connected);
+        m_service->showLinkState(connected);
     qCDebug(lcShell) << (connected ? "updateStatus: Connected" : "updateStatus: Disconnected");
 }
 

@@ -56,14 +56,19 @@ public slots:
     void changeRemoteAddress();
     void requestRemoteAddress();
     void bytesLostSlot(qint64 count);
+    void retryingSlot();
 
 private:
+    // Shows a message of the widget's own for five seconds, whatever the link.
+    void showMessage(const QString& text);
     void showStatusIcon(bool on);
     void setRemoteAddressBackground(const char* colour);
 
     Ui::ServiceWidget* ui;
     QIcon statusIcon;
     QTimer statusTimer;
+    // Why the link is down and what is done about it; empty while it is up.
+    QString linkText;
     QMdiSubWindow* m_trackingSubWindow;
     QMdiSubWindow* m_usblTrackingSubWindow;
 };

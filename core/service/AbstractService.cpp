@@ -259,6 +259,11 @@ void AbstractService::instantMessageReceivedSlot(int, const QString&)
 {
 }
 
+bool AbstractService::isLinkUp() const
+{
+    return modem && modem->connection()->isConnected();
+}
+
 bool AbstractService::supportsTracking() const
 {
     return true;
@@ -272,6 +277,11 @@ void AbstractService::reset()
 {
 }
 
+void AbstractService::showLinkState(bool up)
+{
+    setEnabled(up);
+}
+
 void AbstractService::retrySlot()
 {
     start();
@@ -279,6 +289,7 @@ void AbstractService::retrySlot()
 
 void AbstractService::connectedSlot()
 {
+    m_retryHeld = false;
     emit connected();
 }
 
@@ -309,14 +320,40 @@ void AbstractService::start()
         qCDebug(lcService) << "Can't start service without connection!";
         return;
     }
+    if (modem->connection()->isConnected())
+        return; // came up while the retry waited
     qCDebug(lcService) << "Service: Opening modem";
     if (!modem->open())
         scheduleStart();
 }
 
+void AbstractService::reconnectNow()
+{
+    if (!modem)
+        return;
+    qCDebug(lcService) << "Service: reconnecting now";
+    m_retryHeld = false;
+    modem->close();
+    // Closing a link that was up schedules a retry; this one replaces it.
+    restartTimer.stop();
+    start();
+}
+
+bool AbstractService::retryHeld() const
+{
+    return m_retryHeld;
+}
+
 void AbstractService::scheduleStart()
 {
-    restartTimer.start();
+    if (modem && modem->connection()->failureNeedsUser()) {
+        restartTimer.stop();
+        m_retryHeld = true;
+        qCDebug(lcService) << "Service: retrying held:" << modem->connection()->failureText();
+    } else if (!restartTimer.isActive()) {
+        restartTimer.start();
+    }
+    emit retrying();
 }
 
 void AbstractService::setError(const QString& text)

@@ -42,6 +42,9 @@ public:
     bool hasUSBLTrackingService() const;
     void setParentService(AbstractService* service);
     AbstractService* parentService() const;
+    // True while the link to this service's modem is up; polls wait for it,
+    // since a write on a dead link only produces an error.
+    bool isLinkUp() const;
 
 public slots:
     virtual void bytesWrittenSlot(qint64 bytes);
@@ -61,6 +64,9 @@ public:
     virtual void focusInput();
     virtual AbstractService* createInstance() = 0;
     virtual void reset();
+    // The service's window tells when the link comes and goes. While it is
+    // down the whole service is disabled, unless the service knows better.
+    virtual void showLinkState(bool up);
 
 signals:
     void sizeChanged();
@@ -80,6 +86,10 @@ signals:
     void bufferFreeSpaceAvailable(const QList<int>& freeSpaces);
     // User bytes the modem never reported sent when its link was lost.
     void bytesLost(qint64 count);
+    // The link is down and another attempt is due in a second, or, when
+    // retryHeld(), retrying waits for reconnectNow(). The connection's
+    // lastFailure() says why.
+    void retrying();
 
 public slots:
     void retrySlot();
@@ -87,6 +97,12 @@ public slots:
     void connectionFailedSlot();
     void disconnectedSlot();
     void start();
+    // Opens the link again at once, also after retrying was held.
+    void reconnectNow();
+
+public:
+    // Retrying stopped after a failure that only the user can mend.
+    bool retryHeld() const;
 
 protected:
     void setError(const QString& text);
@@ -107,9 +123,13 @@ private:
     void scheduleStart();
 
     AbstractService* m_parentService;
+    // The retry schedule belongs to the service alone: only a failure or a
+    // loss of the link arms it, and an armed timer is never restarted, so
+    // nothing (a poll, a write, a sub-window) can postpone the next attempt.
     // One pending restart at most: a link that fails in two ways at once
     // (disconnected, then the connect check) must not start two retry chains.
     QTimer restartTimer;
+    bool m_retryHeld = false;
 };
 
 #endif

@@ -22,6 +22,9 @@ class ChannelTracking : public AbstractService, public ServiceInterface, public 
 
 public:
     static constexpr int PollIntervalMs = 1000;
+    // Channel words are short ("CH2"); a longer one is a corrupt report, and
+    // each would become a chart legend and a series name.
+    static constexpr int MaxChannelWordLength = 16;
 
     explicit ChannelTracking(QWidget* parent = nullptr);
 

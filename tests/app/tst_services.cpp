@@ -105,16 +105,16 @@ private slots:
         QVERIFY(serviceMenu(w)->actions().isEmpty());
         QTcpSocket* first = open(w);
         QVERIFY(first);
-        QCOMPARE(serviceMenu(w)->actions().size(), 7);
+        QCOMPARE(serviceMenu(w)->actions().size(), 8);
         for (QAction* a : serviceMenu(w)->actions())
             QVERIFY(a->isEnabled() && !a->menu());
 
         QVERIFY(w.createService(w.findService("Test service"), "mock", address()));
         QCOMPARE(serviceMenu(w)->actions().size(), 2);
         for (QAction* a : serviceMenu(w)->actions())
-            QCOMPARE(a->menu()->actions().size(), 7);
+            QCOMPARE(a->menu()->actions().size(), 8);
         w.closeAllSubWindows();
-        QTRY_COMPARE(serviceMenu(w)->actions().size(), 7);
+        QTRY_COMPARE(serviceMenu(w)->actions().size(), 8);
         QVERIFY(!serviceMenu(w)->actions().first()->isEnabled());
     }
 
@@ -203,6 +203,78 @@ private slots:
         peer->abort();
         QVERIFY(nextPeer(server, 1800));
         QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // A window that asks the modem for something several times a second (as
+    // the USBL window does), whatever the state of the link: while the modem
+    // is away the asking fails quietly, and the link is tried until the modem
+    // is back, whether it comes up after the program or comes back after a loss.
+    void linkRetriedWhileAWindowKeepsAsking_data()
+    {
+        QTest::addColumn<bool>("upFirst");
+        QTest::newRow("modem up half a second after the program") << false;
+        QTest::newRow("modem gone and back on the same port") << true;
+    }
+    void linkRetriedWhileAWindowKeepsAsking()
+    {
+        QFETCH(bool, upFirst);
+        MessageLog log;
+        QTcpServer modem;
+        QVERIFY(modem.listen(QHostAddress::LocalHost));
+        const quint16 port = modem.serverPort();
+        if (!upFirst)
+            modem.close();
+        MainWindow w;
+        QMdiSubWindow* window = w.createService(w.findService("Test service"), "tcp", "127.0.0.1:" + QString::number(port));
+        QVERIFY(window);
+        AbstractService* service = widgetOf(window)->service();
+        QTimer asking;
+        connect(&asking, &QTimer::timeout, service, [service] { service->sendBackEscSeq("?UP"); });
+        asking.start(100);
+
+        if (upFirst) {
+            QTcpSocket* first = nextPeer(modem);
+            QVERIFY(first);
+            QSignalSpy connected(service, &AbstractService::connected);
+            first->write(ModemProtocol::answerLine("?AL", "1"));
+            QVERIFY(connected.wait(3000));
+            QVERIFY(readUntil(first, "+++AT?UP\n").contains("+++AT?UP\n"));
+            modem.close();
+            first->abort();
+            QTest::qWait(2500); // away long enough for a few attempts and many questions
+        } else {
+            QTest::qWait(500);
+        }
+        QVERIFY(modem.listen(QHostAddress::LocalHost, port));
+        QElapsedTimer back;
+        back.start();
+        QTcpSocket* peer = nextPeer(modem, 5000);
+        QVERIFY2(peer, "the link was never tried again");
+        qInfo() << "link back" << back.elapsed() << "ms after the modem";
+        QVERIFY(readUntil(peer, "+++AT?UP\n").contains("+++AT?UP\n"));
+        QVERIFY(!log.containsPart("Can't write"));
+        QVERIFY(!log.containsPart("DataStream error"));
+    }
+
+    // "Reconnect now" from the Service menu opens the link again at once, not
+    // after the second a lost link waits.
+    void reconnectNowFromTheServiceMenu()
+    {
+        MainWindow w;
+        QTcpSocket* first = open(w);
+        QVERIFY(first);
+        QAction* reconnect = nullptr;
+        for (QAction* a : serviceMenu(w)->actions())
+            if (a->text() == "&8 Reconnect now")
+                reconnect = a;
+        QVERIFY(reconnect);
+        QElapsedTimer timer;
+        timer.start();
+        reconnect->trigger();
+        QTcpSocket* again = nextPeer(server, 3000);
+        QVERIFY(again);
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
     }
 
     // A serial device missing at the start is tried once a second, and the

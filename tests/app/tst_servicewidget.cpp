@@ -14,6 +14,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+class ConnectionTestAccess
+{
+public:
+    static void setFailure(AbstractConnection& c, AbstractConnection::Failure kind, const QString& text)
+    {
+        c.setFailure(kind, text);
+    }
+};
+
 namespace {
 
 class PlainService : public AbstractService
@@ -192,6 +201,71 @@ private slots:
         modem->close();
         QCOMPARE(lost.count(), 1);
         QCOMPARE(label(w, "statusBarLabel"), QString("Link lost: 5 byte(s) sent to the modem were never reported sent"));
+    }
+
+    // A link that goes down: the lamp, the modem status field and the status
+    // line agree, the line says why in words and whether retrying goes on,
+    // and the link's own chatter does not replace it. A failure only the user
+    // can mend stops the retries until "Reconnect now".
+    void linkDownSaysWhyInTheStatusLine_data()
+    {
+        using F = AbstractConnection::Failure;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("held");
+        const QString retrying = QString::fromUtf8("Connection lost – retrying");
+        const QString held = QString::fromUtf8("Connection lost: %1 – not retrying until you press Reconnect now");
+        QTest::newRow("no reason known") << int(F::None) << "" << retrying << false;
+        QTest::newRow("refused") << int(F::Refused) << "connection refused" << retrying + ": connection refused" << false;
+        QTest::newRow("timed out") << int(F::TimedOut) << "timed out" << retrying + ": timed out" << false;
+        QTest::newRow("host not found")
+            << int(F::HostNotFound) << "host not found" << retrying + ": host not found" << false;
+        QTest::newRow("device gone") << int(F::DeviceGone) << "device gone" << retrying + ": device gone" << false;
+        QTest::newRow("other") << int(F::Other) << "broken pipe" << retrying + ": broken pipe" << false;
+        QTest::newRow("authentication failed") << int(F::AuthenticationFailed) << "SSH authentication failed"
+                                               << held.arg("SSH authentication failed") << true;
+        QTest::newRow("host key changed")
+            << int(F::HostKeyChanged) << "host key changed" << held.arg("host key changed") << true;
+        QTest::newRow("invalid address")
+            << int(F::InvalidAddress) << "invalid address" << held.arg("invalid address") << true;
+    }
+    void linkDownSaysWhyInTheStatusLine()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, shown);
+        QFETCH(bool, held);
+        auto* link = new RecordingConnection;
+        auto* service = new PlainService;
+        service->setModem(new Modem(link));
+        ServiceWidget w;
+        w.setService(service);
+        link->feed(ModemProtocol::answerLine("?AL", "1"));
+        emit service->acousticLinkStatusAvailable("ONLINE STABLE");
+        auto* reconnect = w.findChild<QPushButton*>("reconnectPushButton");
+        QVERIFY(!reconnect->isEnabled());
+
+        ConnectionTestAccess::setFailure(*link, AbstractConnection::Failure(kind), reason);
+        link->close();
+        QCOMPARE(label(w, "statusBarLabel"), shown);
+        QCOMPARE(label(w, "acousticLinkStatusLabel"), QString("OFFLINE"));
+        QVERIFY(!w.findChild<QLineEdit*>("remoteAddressLineEdit")->isEnabled());
+        QVERIFY(reconnect->isEnabled());
+        QCOMPARE(service->retryHeld(), held);
+        service->say("Connecting to recording");
+        QCOMPARE(label(w, "statusBarLabel"), shown);
+
+        if (held) {
+            QTest::qWait(1500);
+            QVERIFY(!link->isConnected());
+            reconnect->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2000);
+        link->feed(ModemProtocol::answerLine("?AL", "1"));
+        QCOMPARE(label(w, "statusBarLabel"), QString());
+        QVERIFY(!service->retryHeld());
+        QVERIFY(!reconnect->isEnabled());
     }
 
     // The line is cleared five seconds after the last message, not the first.

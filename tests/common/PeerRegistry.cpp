@@ -114,15 +114,26 @@ QList<qint64> PeerRegistry::processesOf(const QString& id)
     return found;
 }
 
+QList<qint64> PeerRegistry::processes(qint64 root) const
+{
+    return processes(id, root);
+}
+
+QList<qint64> PeerRegistry::processes(const QString& id, qint64 root)
+{
+    QList<qint64> found = processesOf(id);
+    if (root > 0)
+        found += descendantsOf(root);
+    found.removeAll(root);
+    return found;
+}
+
 int PeerRegistry::kill(const QString& id, qint64 root)
 {
     int killed = 0;
     // A process may fork while the others are killed: go on until none is found.
     for (int round = 0; round < 50; ++round) {
-        QList<qint64> found = processesOf(id);
-        if (root > 0)
-            found += descendantsOf(root);
-        found.removeAll(root);
+        const QList<qint64> found = processes(id, root);
         if (found.isEmpty())
             break;
         for (qint64 pid : found)

@@ -28,6 +28,8 @@ public:
     // server that rewrites its process title loses its environment as the
     // system shows it, but not its parent). Returns how many it killed.
     int killProcesses(qint64 root = 0) const;
+    // The run's processes as killProcesses() finds them, left running.
+    QList<qint64> processes(qint64 root = 0) const;
 
     // The folder where the runs' files are.
     static QString registryFolder();
@@ -36,6 +38,7 @@ public:
 
 private:
     static void endStaleRuns();
+    static QList<qint64> processes(const QString& id, qint64 root);
     static int kill(const QString& id, qint64 root);
 
     QString id;

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QUuid>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -136,6 +137,16 @@ void SshServer::stop()
     }
     if (peers)
         peers->killProcesses();
+}
+
+int SshServer::freezeSessions()
+{
+    if (!process || !peers)
+        return 0;
+    int stopped = 0;
+    for (qint64 pid : peers->processes(process->processId()))
+        stopped += ::kill(pid_t(pid), SIGSTOP) == 0 ? 1 : 0;
+    return stopped;
 }
 
 int SshServer::killSessions()

@@ -36,6 +36,9 @@ public:
     // Kills every process serving a session, as a crash would end them; the
     // listener stays. Returns how many processes it killed.
     int killSessions();
+    // Stops every process serving a session: the server's side of each link
+    // falls silent while its socket stays open. killSessions() ends them.
+    int freezeSessions();
     // "user:password@127.0.0.1:port".
     QString address() const;
     // The listener's process id, 0 when it does not run.

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using ModemProtocol::answerLine;
 
@@ -303,6 +304,22 @@ private slots:
         QCOMPARE(fixture->recorder.only({ "bytesDropped" }), QStringList { "bytesDropped(100)" });
     }
 
+    // Counts at the top of the range give the room back without overflowing
+    // it; what is no count changes nothing.
+    void dropsAtTheLimit()
+    {
+        toDataMode(50);
+        const QByteArray largest = answerLine("?ZD1", "2147483647");
+        fixture->connection->feed(largest + largest);
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), std::numeric_limits<int>::max());
+        QCOMPARE(fixture->recorder.only({ "bytesDropped" }),
+                 QStringList({ "bytesDropped(2147483647)", "bytesDropped(2147483647)" }));
+        fixture->connection->feed(answerLine("?S", "A B 50") + answerLine("?ZD1", "-5")
+                                  + answerLine("", "DROPCNT,4294967296"));
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 50);
+        QCOMPARE(fixture->recorder.only({ "bytesDropped" }).size(), 2);
+    }
+
     // Received data after the driver was told to reset is delivered, and a
     // chunk made only of answer lines still announces waiting data.
     void readyReadWhileDataWaits()
@@ -376,9 +393,9 @@ private slots:
         QCOMPARE(ModemTestAccess::queuedWrites(modem), 0);
     }
 
-    // Each tick of the status timer: "?AL" while the mode is unknown or the
-    // link is down, the status requests in data mode, nothing while
-    // switching or in command mode.
+    // Each tick of the status timer: "?AL" while the mode is unknown, the
+    // status requests in data mode, nothing while switching or in command
+    // mode, nor while the link is down (a write there could only fail).
     void statusPollPerMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -389,7 +406,7 @@ private slots:
         QTest::newRow("data") << int(Modem::DataMode) << true << QByteArray("+++AT?S\n+++AT?ZE\n+++AT?X*\n") << 0;
         QTest::newRow("switching") << int(Modem::SwitchingMode) << true << QByteArray() << 3;
         QTest::newRow("command") << int(Modem::CommandMode) << true << QByteArray() << 3;
-        QTest::newRow("data, link down") << int(Modem::DataMode) << false << QByteArray("+++AT?AL\n") << 0;
+        QTest::newRow("data, link down") << int(Modem::DataMode) << false << QByteArray() << 0;
     }
     void statusPollPerMode()
     {
