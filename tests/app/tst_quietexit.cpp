@@ -41,10 +41,8 @@ private slots:
         QTemporaryDir dir;
         const QString home = dir.filePath("home");
         const QString config = dir.filePath("config");
-        const QString runtime = dir.filePath("runtime");
-        for (const QString& folder : { home, config, runtime })
+        for (const QString& folder : { home, config })
             QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         if (everyService) {
             QSettings store(config + "/Halvane/T4R OXA.conf", QSettings::IniFormat);
             store.setValue("config_version", "1.1");
@@ -66,7 +64,6 @@ private slots:
         QProcessEnvironment env = display.environment();
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_RUNTIME_DIR", runtime);
         program.setProcessEnvironment(env);
         program.start(qEnvironmentVariable("OXA_BIN_DIR") + "/oxadesk", { "-l", log });
         QVERIFY(program.waitForStarted());

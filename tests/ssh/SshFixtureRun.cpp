@@ -1,7 +1,8 @@
 // A test's life with the suite's SSH fixture, as a process of its own so that
 // a test can also kill it: starts the server, logs in through the program's
 // SSH link, starts a command that would run for minutes, and prints what is to
-// be looked for afterwards ("listener PID", "session PID", "marker VALUE").
+// be looked for afterwards ("listener PID", "session PID", "marker VALUE",
+// "port PORT").
 // Then it waits for the end of its standard input and returns, every
 // destructor running, unless it is killed before. Its temporary folder is the
 // one TMPDIR names.
@@ -57,7 +58,7 @@ int main(int argc, char* argv[])
         return fail("the command printed nothing");
 
     QTextStream(stdout) << "listener " << server.processId() << "\nsession " << output.trimmed() << "\nmarker "
-                        << server.marker().section('=', 1) << "\n";
+                        << server.marker().section('=', 1) << "\nport " << server.port << "\n";
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }

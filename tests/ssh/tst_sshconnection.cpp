@@ -138,10 +138,9 @@ private slots:
         const QString problem = server.prepare(tmp.path());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // Both separators of the address inside the password: it is all that
-        // lies between the first ":" and the last "@".
+        // lies between the first ":" and the last "@". The server started
+        // next takes whatever password the fixture holds.
         server.password = "p@ss:" + server.password + "@:x";
-        const QString set = runProgram("chpasswd", {}, (SshServer::User + ":" + server.password + "\n").toLatin1());
-        QVERIFY2(set.isEmpty(), qPrintable(set));
         const QString startProblem = server.start("ed25519");
         QVERIFY2(startProblem.isEmpty(), qPrintable(startProblem));
     }

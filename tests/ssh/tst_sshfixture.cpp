@@ -9,8 +9,8 @@
 #include <csignal>
 
 // The suite's SSH fixture leaves the machine as it found it: no account, no
-// process, no file in the temporary folder; also when the test that used it
-// was killed, once the next test has used it.
+// process, no socket on its port, no file in the temporary folder; also when
+// the test that used it was killed, once the next test has used it.
 class SshFixtureTest : public QObject
 {
     Q_OBJECT
@@ -21,6 +21,7 @@ private:
         qint64 listener = 0;
         qint64 session = 0;
         QString marker;
+        int port = 0;
     };
 
     static QByteArray contents(const QString& path)
@@ -36,6 +37,21 @@ private:
         return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
     }
 
+    // Sockets on local TCP port `port` that a process holds (the ones left
+    // in TIME_WAIT belong to none).
+    static int socketsOn(int port)
+    {
+        int held = 0;
+        const QList<QByteArray> lines = contents("/proc/net/tcp").split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 9 && fields.at(1).split(':').value(1).toInt(nullptr, 16) == port
+                && fields.at(9) != "0")
+                ++held;
+        }
+        return held;
+    }
+
     // Starts a run of the fixture with `temp` as its temporary folder; fills
     // `run` once it has logged in and started its command.
     static void start(QProcess& p, const QString& temp, Run& run)
@@ -47,12 +63,14 @@ private:
         p.start(QCoreApplication::applicationDirPath() + "/sshfixturerun", QStringList());
         QVERIFY(p.waitForStarted());
         QMap<QString, QString> seen;
-        while (seen.size() < 3 && (p.canReadLine() || p.waitForReadyRead(20000))) {
+        while (seen.size() < 4 && (p.canReadLine() || p.waitForReadyRead(20000))) {
             const QString line = QString::fromLatin1(p.readLine()).trimmed();
             seen.insert(line.section(' ', 0, 0), line.section(' ', 1));
         }
-        QCOMPARE(seen.size(), 3);
-        run = { seen.value("listener").toLongLong(), seen.value("session").toLongLong(), seen.value("marker") };
+        QCOMPARE(seen.size(), 4);
+        run = { seen.value("listener").toLongLong(), seen.value("session").toLongLong(), seen.value("marker"),
+                seen.value("port").toInt() };
+        QVERIFY(socketsOn(run.port) > 0);
         QVERIFY(alive(run.listener));
         QVERIFY(alive(run.session));
         QVERIFY(PeerRegistry::processesOf(run.marker).contains(run.session));
@@ -103,6 +121,7 @@ private slots:
             QTRY_VERIFY(!alive(r.listener));
             QVERIFY(!alive(r.session));
             QCOMPARE(PeerRegistry::processesOf(r.marker), QList<qint64>());
+            QTRY_COMPARE(socketsOn(r.port), 0);
         }
         QCOMPARE(contents("/etc/passwd"), accounts);
         QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
