@@ -92,7 +92,9 @@ while IFS= read -r elf; do
   done
 done < <(find "$root" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 # Our own libraries come from the installed folder, not from the build tree.
-ldd "$root/$app/oxadesk" | grep -q "libmodemcore.so => $root/$app/libmodemcore.so" \
+# grep reads to the end: quitting at the first match would stop ldd with
+# SIGPIPE, which pipefail counts as a failure.
+ldd "$root/$app/oxadesk" | grep "libmodemcore.so => $root/$app/libmodemcore.so" >/dev/null \
   || fail "the installed oxadesk does not use the installed libmodemcore.so"
 echo "every library needed is packaged or declared"
 
