@@ -1,6 +1,7 @@
 // Speed of the modem protocol core against a plain memcpy of the same bytes:
-// the answer-line scanner, stuffing and destuffing, and the data write that
-// trims stuffed data to the modem's free space.
+// the answer-line scanner, stuffing and destuffing, the data write that
+// trims stuffed data to the modem's free space, and the cutting of
+// command-mode text into answers.
 #include "../tests/common/RecordingConnection.h"
 
 #include "BackEscSeqProcessor.h"
@@ -150,6 +151,28 @@ void BM_ModemWritePlus(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_ModemWritePlus)->Arg(64 * KiB);
+
+// One chunk of many short command-mode answers, ended by a bare line feed
+// (0) or by carriage return and line feed (1): cutting them into lines is
+// one pass over the chunk, so the time per byte stays flat as the lines grow
+// in number.
+void BM_CommandAnswers(benchmark::State& state)
+{
+    const QByteArray lineEnd = state.range(1) ? ModemProtocol::CommandLineEnd : ModemProtocol::BareLineEnd;
+    QByteArray chunk;
+    for (int i = 0; i < state.range(0); ++i)
+        chunk += "ANSWER " + QByteArray::number(i) + lineEnd;
+    RecordingConnection* connection = new RecordingConnection;
+    Modem modem(connection);
+    modem.open();
+    connection->feed(ModemProtocol::answerLine("?AL", "1"));
+    modem.switchToCommandMode();
+    connection->feed(ModemProtocol::OkAnswer);
+    for (auto _ : state)
+        connection->feed(chunk);
+    state.SetBytesProcessed(state.iterations() * chunk.size());
+}
+BENCHMARK(BM_CommandAnswers)->Args({ 1000, 0 })->Args({ 10000, 0 })->Args({ 10000, 1 });
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // Drawing cost of the USBL tracking plot: a full history against a bare plot
 // of the same dots, one fix with a long track against one with a short track,
-// and the memory the kept fixes take.
+// the memory the kept fixes take, and the whole service under a flood of fixes.
+#include "PaintCounter.h"
+#include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
 #include <QApplication>
@@ -108,6 +110,36 @@ void BM_OneFixAfter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OneFixAfter)->Arg(100)->Arg(100000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The service as the modem floods it: `range(0)` fixes arrive per turn of
+// the event loop (one per read of the link, or many in one chunk), with the
+// history at its longest. Reports fixes handled and pictures drawn per second.
+void BM_FixFlood(benchmark::State& state)
+{
+    USBLTracking service;
+    service.resize(PlotSize + QSize(100, 200));
+    service.show();
+    auto* plot = service.findChild<USBLTrackingPlot*>("usblTrackingPlot");
+    if (!plot || !showPlot(*plot)) {
+        state.SkipWithError("the plot did not show");
+        return;
+    }
+    plot->setHistory(10000);
+    PaintCounter paints;
+    plot->canvas()->installEventFilter(&paints);
+    const int perTurn = int(state.range(0));
+    int key = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < perTurn; ++i) {
+            const QPointF p = position(++key);
+            service.usblAvailableSlot(key, 1, p.x(), p.y(), -20);
+        }
+        QCoreApplication::processEvents();
+    }
+    state.counters["fixes/s"] = benchmark::Counter(double(key), benchmark::Counter::kIsRate);
+    state.counters["redraws/s"] = benchmark::Counter(double(paints.count), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FixFlood)->Arg(1)->Arg(100)->MinTime(3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_MemoryPer100000Fixes(benchmark::State& state)
 {

@@ -11,7 +11,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OXA_BUILD_DIR:-$top/build}
-[ "${1:-}" = --no-build ] || "$top/scripts/build.sh"
+[ "${1:-}" = --no-build ] || "$top/scripts/build.sh" test
 
 work=$(mktemp -d)
 pids=()

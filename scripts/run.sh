@@ -10,7 +10,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OXA_BUILD_DIR:-$top/build}
-[ -n "${OXA_RUN_NO_BUILD:-}" ] || "$top/scripts/build.sh"
+[ -n "${OXA_RUN_NO_BUILD:-}" ] || "$top/scripts/build.sh" run
 
 config=$build/run-settings
 store="$config/Halvane/T4R OXA.conf"

@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
+# Installs the Debian packages of one set:
+#   run   what building and running the program, its plug-ins and modemsim need
+#   test  the run set and what the tests, benchmarks and package check need
 # Does nothing when they are all present; needs root (or sudo) otherwise.
+#
+# No package of either set may leave a service running or enabled that was not
+# there before: while apt-get works, a policy-rc.d refuses every service start
+# (unless the machine has its own), and an SSH server installed here for the
+# tests' own sshd is disabled for the next boot as well.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git
+run_packages=(
+  build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   libqwt-qt5-dev
   libssh-dev
+  fonts-dejavu-core
+)
+test_packages=(
+  git
   libbenchmark-dev
   clang libclang-rt-14-dev
   socat openssh-server openssh-client
   imagemagick
   dpkg-dev file desktop-file-utils man-db
   xvfb xdotool
-  fonts-dejavu-core
 )
+
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,9 +39,29 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n# Left by oxadesk scripts/setup-deps.sh while it installs; removed after.\nexit 101\n' \
+    | as_root tee "$policy" >/dev/null
+  as_root chmod 755 "$policy"
+  trap 'as_root rm -f "$policy"' EXIT
+fi
+
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+as_root apt-get update -qq
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+for p in "${missing[@]}"; do
+  if [ "$p" = openssh-server ]; then
+    # The package enables its service for the next boot; this turns its
+    # System V links and its systemd unit off (through systemctl when there
+    # is one), and a later upgrade of the package keeps them off. The tests
+    # start an sshd of their own when they need one.
+    as_root update-rc.d ssh disable >/dev/null
+    echo "openssh-server installed with its service disabled (the tests run their own sshd)"
+  fi
+done

@@ -3,8 +3,10 @@
 #include "ServiceButton.h"
 #include "ShellLog.h"
 #include "SshAddress.h"
+#include "TcpAddress.h"
 #include "ui_ConnectionDialog.h"
 
+#include <QMessageBox>
 #include <QSettings>
 
 namespace {
@@ -48,6 +50,7 @@ ConnectionDialog::~ConnectionDialog()
     settings->setValue("serial/params", serialParams);
     settings->setValue("last_service", m_selectedService);
     settings->setValue("last_tab", ui->tabWidget->currentIndex());
+    settings->setValue("tcpl/single", singlePeer);
     settings->endGroup();
     settings->sync();
     delete portDiscoverer;
@@ -93,6 +96,8 @@ void ConnectionDialog::readHistory()
     sshUser.read(*settings, ui->sshUserText);
     sshHost.read(*settings, ui->sshHostText);
     sshPort.read(*settings, ui->sshPortText);
+    singlePeer = settings->value("tcpl/single", false).toBool();
+    ui->refuseSecondPeerCheckBox->setChecked(singlePeer);
 
     ui->tabWidget->setCurrentIndex(settings->value("last_tab", 0).toInt());
     settings->endGroup();
@@ -103,8 +108,7 @@ void ConnectionDialog::addServiceButtons(const QStringList& services)
     const QString lastService = settings->value(QString(HistoryGroup) + "/last_service").toString();
     for (const QString& service : services) {
         auto* button = new ServiceButton(service);
-        connect(button, SIGNAL(clicked(QString)), this, SLOT(serviceSelected(QString)));
-        connect(button, SIGNAL(clicked()), this, SLOT(accept()));
+        connect(button, &ServiceButton::clicked, this, &ConnectionDialog::serviceSelected);
         ui->serviceLayout->addWidget(button);
         if (service == lastService)
             button->setDefault(true);
@@ -156,10 +160,9 @@ QString ConnectionDialog::address()
         return host + ":" + tcpPort.record();
     }
     if (page == ui->tcpListenTab) {
-        // The listening transport wants two fields; without an address of
-        // its own it listens on all of them.
         const QString local = listenAddress.record();
-        return (local.isEmpty() ? QString("0.0.0.0") : local) + ":" + listenPort.record();
+        singlePeer = ui->refuseSecondPeerCheckBox->isChecked();
+        return TcpAddress::makeListen(local, listenPort.record(), singlePeer);
     }
     if (page == ui->sshTab) {
         const QString user = sshUser.record();
@@ -174,10 +177,49 @@ QString ConnectionDialog::address()
     return serialName + ":b" + serialBaudRate + ":" + serialParams;
 }
 
+// A wrong address is said here, while the user can still mend it: opened, it
+// would only give a window that retries in vain.
 void ConnectionDialog::serviceSelected(const QString& name)
 {
+    const QString problem = addressProblem();
+    if (!problem.isEmpty()) {
+        QMessageBox::warning(this, tr("Wrong address"), problem);
+        return;
+    }
     m_selectedService = name;
-    close();
+    accept();
+}
+
+QString ConnectionDialog::addressProblem() const
+{
+    const QWidget* page = ui->tabWidget->currentWidget();
+    const bool listen = page == ui->tcpListenTab;
+    const bool ssh = page == ui->sshTab;
+    if (page != ui->tab && !listen && !ssh)
+        return QString();
+    const QString host = (listen ? ui->listenAddressText : ssh ? ui->sshHostText : ui->ipAddressText)->text();
+    const QString port = (listen ? ui->listenPortText : ssh ? ui->sshPortText : ui->ipPortText)->text();
+    quint16 number = 0;
+    if (!TcpAddress::parsePort(port, number))
+        return tr("The port \"%1\" is not a number from 1 to 65535.").arg(port);
+    if (ssh && ui->sshUserText->text().isEmpty())
+        return tr("Enter the user name to log in with.");
+    if (ssh && ui->sshUserText->text().contains(':'))
+        return tr("A user name cannot contain \":\".");
+    if (host.isEmpty() && !listen)
+        return tr("Enter the host name or address of the modem.");
+    if (listen) {
+        QHostAddress local;
+        bool single = false;
+        if (!TcpAddress::parseListen(TcpAddress::makeListen(host, port, false), local, number, single))
+            return tr("\"%1\" is not an IPv4 address of this workstation; leave it empty to listen on all of them.")
+                .arg(host);
+        return QString();
+    }
+    QString parsedHost;
+    if (!TcpAddress::parse(host + ":" + port, parsedHost, number))
+        return tr("\"%1\" is not a host name or IPv4 address.").arg(host);
+    return QString();
 }
 
 QString ConnectionDialog::parityLetter(const QString& text) const

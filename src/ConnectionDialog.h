@@ -31,10 +31,14 @@ public:
     QString address();
 
 public slots:
+    // Accepts the dialog with that service, unless the address is wrong.
     void serviceSelected(const QString& name);
 
 private:
     void readHistory();
+    // What is wrong with the address on the current page, in words; empty
+    // when it can be opened.
+    QString addressProblem() const;
     void addServiceButtons(const QStringList& services);
     void selectFrame(const QString& params);
     static void selectText(class QComboBox* box, const QString& text);
@@ -59,6 +63,7 @@ private:
     QString serialBaudRate;
     QString serialFlowControl;
     QString serialParams;
+    bool singlePeer = false;
     QHash<QString, QString> parityCodes;
 };
 

@@ -47,9 +47,9 @@ bool DebugLog::open(const QString& fileName)
     if (!logFile().open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;
     qInstallMessageHandler(&DebugLog::handler);
-    // Plug-in prototypes are destroyed when their libraries unload, after the
-    // text stream and its codec are gone; their last words go to standard
-    // error instead of crashing the exit.
+    // Whatever still speaks once the application object is gone (a library
+    // unloading) finds the text stream and its codec gone too; its words go
+    // to standard error instead of crashing the exit.
     qAddPostRoutine(&DebugLog::close);
     return true;
 }

@@ -24,7 +24,6 @@
 #include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -66,6 +65,14 @@ namespace {
 // value is only compared, never dereferenced.
 const char* const OwnerProperty = "ownerServiceWidget";
 const char* const ServiceWidgetProperty = "serviceWidget";
+
+// What a profile keeps of a link's address: an SSH password is asked for again
+// when the profile is loaded, never written to disk. Empty when the address
+// cannot be stored without giving the password away.
+QString storedAddress(const AbstractConnection& link)
+{
+    return link.interfaceName() == "ssh" ? SshAddress::withoutPassword(link.address()) : link.address();
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -243,52 +250,21 @@ QList<ServiceWidget*> MainWindow::mainServiceWidgets() const
     return result;
 }
 
-QList<QObject*> MainWindow::loadServices()
-{
-    if (!services.isEmpty())
-        return services;
-    QDir dir(QCoreApplication::applicationDirPath());
-    // Without the folder there is no service; the program's own folder holds
-    // other libraries, which are no business of the service list.
-    if (!dir.cd("services"))
-        return services;
-    for (const QString& file : dir.entryList(QDir::Files, QDir::Unsorted)) {
-        qCDebug(lcShell) << "Trying to load " << file;
-        QPluginLoader loader(dir.absoluteFilePath(file));
-        QObject* root = loader.instance();
-        if (!root) {
-            qCDebug(lcShell) << loader.errorString();
-            continue;
-        }
-        if (!qobject_cast<AbstractService*>(root)) {
-            qCDebug(lcShell) << "Not a service, skipped: " << file;
-            continue;
-        }
-        qCDebug(lcShell) << "Found service!";
-        services << root;
-    }
-    return services;
-}
-
 QStringList MainWindow::serviceNames()
 {
-    if (!names.isEmpty())
-        return names;
-    for (QObject* root : loadServices()) {
-        auto* service = qobject_cast<AbstractService*>(root);
-        if (!service->subService)
-            names << service->name;
-    }
+    QStringList names;
+    for (const ServiceCatalog::Entry& entry : catalog.entries())
+        if (!entry.subService)
+            names << entry.name;
     return names;
 }
 
 AbstractService* MainWindow::findService(const QString& name)
 {
-    for (QObject* root : loadServices()) {
-        auto* service = qobject_cast<AbstractService*>(root);
-        qCDebug(lcShell) << "comparing " << service->name << " and " << name;
-        if (service->name.compare(name, Qt::CaseInsensitive) == 0)
-            return service;
+    for (const ServiceCatalog::Entry& entry : catalog.entries()) {
+        qCDebug(lcShell) << "comparing " << entry.name << " and " << name;
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return catalog.prototype(entry);
     }
     return nullptr;
 }
@@ -563,7 +539,8 @@ void MainWindow::saveProfile(const QString& name)
     int index = 0;
     for (QMdiSubWindow* window : ui->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
         auto* widget = qobject_cast<ServiceWidget*>(window->widget());
-        if (!widget || !widget->service() || widget->service()->parentService()) {
+        if (!widget || !widget->service() || widget->service()->parentService()
+            || storedAddress(*widget->service()->modem->connection()).isEmpty()) {
             qCDebug(lcShell) << "Service is unsavable";
             continue;
         }
@@ -584,10 +561,7 @@ void MainWindow::saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget)
     // The connection's own name, so that RS485 and the mock link come back as
     // what they were.
     settings->setValue("interface", link->interfaceName());
-    // A password is asked for again when the profile is loaded, never written
-    // to disk.
-    settings->setValue("address", link->interfaceName() == "ssh" ? SshAddress::withoutPassword(link->address())
-                                                                  : link->address());
+    settings->setValue("address", storedAddress(*link));
     settings->setValue("pos", window->pos());
     settings->setValue("size", window->size());
     for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {
@@ -609,19 +583,8 @@ void MainWindow::loadProfile(const QString& name)
 {
     // Read whole before anything opens: an error box or a password question
     // runs the event loop, which must not find the store inside the group.
-    QList<QVariantMap> entries;
-    settings->beginGroup(name);
     qCDebug(lcShell) << "Loading " << name;
-    const int count = settings->beginReadArray("services");
-    for (int i = 0; i < count; ++i) {
-        settings->setArrayIndex(i);
-        QVariantMap entry;
-        for (const QString& key : settings->childKeys())
-            entry.insert(key, settings->value(key));
-        entries << entry;
-    }
-    settings->endArray();
-    settings->endGroup();
+    const QList<QVariantMap> entries = Profiles::entries(*settings, name);
 
     closeAllSubWindows();
     for (const QVariantMap& entry : entries)
@@ -643,21 +606,39 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
         return;
     }
     auto* widget = static_cast<ServiceWidget*>(window->widget());
-    const auto place = [&entry](QMdiSubWindow* sub, const QString& prefix) {
-        if (entry.contains(prefix + "pos"))
-            sub->move(entry.value(prefix + "pos").toPoint());
-        if (entry.contains(prefix + "size"))
-            sub->resize(entry.value(prefix + "size").toSize());
-    };
     for (const SubServiceKind* kind : { &channelTracking, &usblTracking }) {
         const QString key = kind->profileKey;
         if (!entry.contains(key))
             continue;
         toggleSubService(widget, *kind);
         if (QMdiSubWindow* sub = (widget->*kind->window)())
-            place(sub, key + "_");
+            placeSubWindow(sub, entry, key + "_");
     }
-    place(window, QString());
+    placeSubWindow(window, entry, QString());
+}
+
+// The store may hold anything: a sub-window goes where its entry says only
+// as far as it stays inside the MDI area.
+void MainWindow::placeSubWindow(QMdiSubWindow* window, const QVariantMap& entry, const QString& prefix)
+{
+    const QVariant position = entry.value(prefix + "pos");
+    const QVariant size = entry.value(prefix + "size");
+    if (!position.isValid() && !size.isValid())
+        return;
+    const QSize wanted = size.toSize().isValid() ? size.toSize() : window->size();
+    const QRect fitted = WindowGeometry::fit(position.isValid() ? position.toPoint() : window->pos(), wanted,
+                                             subWindowArea(), WindowGeometry::SubWindowMinimumSize);
+    window->move(fitted.topLeft());
+    window->resize(fitted.size());
+}
+
+// The MDI area's visible part; before the window is shown, the screen's.
+QRect MainWindow::subWindowArea() const
+{
+    if (ui->mdiArea->isVisible())
+        return QRect(QPoint(0, 0), ui->mdiArea->viewport()->size());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QRect(QPoint(0, 0), screen ? screen->availableGeometry().size() : WindowGeometry::MinimumSize);
 }
 
 // The address to open for a profile entry: an SSH address saved without its

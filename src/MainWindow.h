@@ -1,6 +1,8 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "ServiceCatalog.h"
+
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
@@ -33,7 +35,6 @@ public:
 
     QMdiSubWindow* createService(AbstractService* prototype, const QString& interfaceName, const QString& address);
     QList<AbstractService*> loadedServices() const;
-    QList<QObject*> loadServices();
     QStringList serviceNames();
     AbstractService* findService(const QString& name);
 
@@ -88,6 +89,8 @@ private:
     void updateMenus();
     void saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget);
     void loadServiceEntry(const QVariantMap& entry);
+    void placeSubWindow(QMdiSubWindow* window, const QVariantMap& entry, const QString& prefix);
+    QRect subWindowArea() const;
     QString profileAddress(const QString& interfaceName, const QString& address);
 
     Ui::MainWindow* ui;
@@ -97,8 +100,7 @@ private:
     QSignalMapper* subServiceMapper;
     QSignalMapper* usblMapper;
     QStringList serviceCommands;
-    QList<QObject*> services;
-    QStringList names;
+    ServiceCatalog catalog;
     // Service widgets that are alive: a sub-service window that closes after
     // its main service must not touch the main service's widget.
     QSet<QObject*> liveServiceWidgets;

@@ -1,4 +1,5 @@
 #include "Profiles.h"
+#include "ShellLog.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -44,4 +45,24 @@ void Profiles::remove(QSettings& settings, const QString& name)
     settings.remove("");
     settings.endGroup();
     settings.sync();
+}
+
+QList<QVariantMap> Profiles::entries(QSettings& settings, const QString& name)
+{
+    QList<QVariantMap> result;
+    settings.beginGroup(name);
+    const int stored = settings.beginReadArray("services");
+    const int count = qBound(0, stored, MaxServices);
+    if (count < stored)
+        qCWarning(lcShell) << "Profile" << name << "claims" << stored << "services; reading the first" << count;
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        QVariantMap entry;
+        for (const QString& key : settings.childKeys())
+            entry.insert(key, settings.value(key));
+        result << entry;
+    }
+    settings.endArray();
+    settings.endGroup();
+    return result;
 }

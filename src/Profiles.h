@@ -1,8 +1,10 @@
 #ifndef PROFILES_H
 #define PROFILES_H
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class QSettings;
 
@@ -20,6 +22,13 @@ public:
     // Why `name` cannot name a profile, or an empty text when it can.
     static QString refusal(const QString& name);
     static void remove(QSettings& settings, const QString& name);
+
+    // Far more services than one window shows: a corrupt count in the store
+    // must not make loading a profile run for ever.
+    static constexpr int MaxServices = 256;
+    // The service entries of profile `name`, each key with its value, the
+    // first MaxServices at most.
+    static QList<QVariantMap> entries(QSettings& settings, const QString& name);
 };
 
 #endif

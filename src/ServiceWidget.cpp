@@ -228,7 +228,7 @@ void ServiceWidget::updateStatus(bool connected)
     ui->reconnectPushButton->setVisible(!connected);
     ui->remoteAddressLineEdit->setEnabled(connected);
     if (m_service)
-        m_service->setEnabled(connected);
+        m_service->showLinkState(connected);
     qCDebug(lcShell) << (connected ? "updateStatus: Connected" : "updateStatus: Disconnected");
 }
 

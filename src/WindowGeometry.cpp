@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 const QSize WindowGeometry::MinimumSize(320, 240);
+const QSize WindowGeometry::SubWindowMinimumSize(160, 100);
 
 namespace {
 int fitLength(int wanted, int minimum, int available)
@@ -16,10 +17,10 @@ int fitStart(int wanted, int length, int availableStart, int availableLength)
 }
 } // namespace
 
-QRect WindowGeometry::fit(const QPoint& position, const QSize& size, const QRect& available)
+QRect WindowGeometry::fit(const QPoint& position, const QSize& size, const QRect& available, const QSize& minimum)
 {
-    const int width = fitLength(size.width(), MinimumSize.width(), available.width());
-    const int height = fitLength(size.height(), MinimumSize.height(), available.height());
+    const int width = fitLength(size.width(), minimum.width(), available.width());
+    const int height = fitLength(size.height(), minimum.height(), available.height());
     return QRect(fitStart(position.x(), width, available.left(), available.width()),
                  fitStart(position.y(), height, available.top(), available.height()), width, height);
 }

@@ -13,10 +13,13 @@ class WindowGeometry
 public:
     // The smallest size a restored window gets, screen permitting.
     static const QSize MinimumSize;
+    // The same for a sub-window: its title bar and a little of its content.
+    static const QSize SubWindowMinimumSize;
 
     // A window at `position` of `size`, shrunk and moved to lie inside
-    // `available`.
-    static QRect fit(const QPoint& position, const QSize& size, const QRect& available);
+    // `available`, and no smaller than `minimum` where there is room.
+    static QRect fit(const QPoint& position, const QSize& size, const QRect& available,
+                     const QSize& minimum = MinimumSize);
 };
 
 #endif

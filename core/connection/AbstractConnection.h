@@ -42,6 +42,7 @@ public:
         DeviceGone,
         Other,
     };
+    Q_ENUM(Failure)
     Failure lastFailure() const;
     QString failureText() const;
     // A failure that retrying cannot mend: the user has to act first (a wrong

@@ -1,10 +1,11 @@
 #include "SSHConnection.h"
 
 #include "ConnectionLog.h"
+#include "TcpDialer.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegExp>
+#include <QSocketNotifier>
 
 #include <libssh/libssh.h>
 
@@ -43,93 +44,212 @@ SSHConnection::SSHConnection(const QString& address)
     , channel(nullptr)
     , idlePolls(0)
     , connectTimeoutSeconds(ConnectTimeoutSeconds)
+    , dialer(new TcpDialer(this))
 {
     m_interfaceName = "ssh";
     channelTimer.setInterval(ChannelPollMs);
     connect(&channelTimer, SIGNAL(timeout()), this, SLOT(poll()));
+    stepDeadline.setSingleShot(true);
+    connect(&stepDeadline, &QTimer::timeout, this, &SSHConnection::stepTimedOut);
+    connect(dialer, &TcpDialer::connected, this, &SSHConnection::dialed);
+    connect(dialer, &TcpDialer::failed, this, [this](Failure kind, const QString& reason) {
+        qCDebug(lcConnection) << "Error connecting to localhost: " << reason;
+        failSetup(kind, reason);
+    });
 }
 
 SSHConnection::~SSHConnection()
 {
     qCDebug(lcConnection) << "SSHConnection destructor";
+    stopSetup();
+    dropSocketWatch();
     releaseChannel();
     ssh_disconnect(session);
     ssh_free(session);
 }
 
+// The event loop is the only thing that waits, so a server that never answers
+// holds no window: a worker thread would do the same, but it would have to
+// share the session with the reader and writer of the GUI thread, and its
+// blocked call could be neither cancelled by close() nor outlived safely.
 bool SSHConnection::open()
 {
-    const QStringList fields = addressFields();
-    bool portValid = false;
-    const int port = fields.size() == 4 ? fields.at(3).toInt(&portValid, 10) : 0;
+    SshAddress parsed;
     // A port the library refuses would leave its default in place and connect
     // to a port nobody asked for.
-    if (!portValid || port < 1 || port > 65535) {
+    if (!parsed.parse(m_address)) {
+        setFailure(Failure::InvalidAddress, "invalid address");
         setError("Wrong address");
         return false;
     }
-    const QByteArray user = fields.at(0).toLatin1();
-    const QByteArray password = fields.at(1).toLatin1();
-    const QByteArray host = fields.at(2).toLatin1();
-
+    if (step != Step::Closed) {
+        channelTimer.stop();
+        stopSetup();
+        renewSession();
+    }
+    target = parsed;
+    const QByteArray user = target.user.toLatin1();
+    const QByteArray host = target.host.toLatin1();
+    const int port = target.port;
     ssh_options_set(session, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(session, SSH_OPTIONS_HOST, host.constData());
     ssh_options_set(session, SSH_OPTIONS_PORT, &port);
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &connectTimeoutSeconds);
 
-    if (ssh_connect(session) != SSH_OK) {
-        qCDebug(lcConnection) << "Error connecting to localhost: " << ssh_get_error(session);
-        return failOpen();
-    }
-    qCDebug(lcConnection) << "Connected!";
-    if (!verifyHost())
-        return failOpen();
-    qCDebug(lcConnection) << "Verified!";
-    if (ssh_userauth_password(session, nullptr, password.constData()) != SSH_AUTH_SUCCESS) {
-        qCDebug(lcConnection) << "Authentication failed";
-        qCDebug(lcConnection) << "user=" << user;
-        return failOpen();
-    }
-    qCDebug(lcConnection) << "Authenticated!";
-    channelTimer.start();
-    connectedSlot();
+    acceptedFingerprint.clear();
+    step = Step::Dialing;
+    stepDeadline.start(int(connectTimeoutSeconds * 1000));
+    dialer->dial(target.host, target.port);
+    setStatus("Connecting to " + displayAddress());
     return true;
 }
 
-// user, password, host, port, whatever mix of "@" and ":" separates them.
-QStringList SSHConnection::addressFields() const
+void SSHConnection::dialed()
 {
-    return m_address.split(QRegExp("[@:]"));
+    socket_t fd = dialer->takeSocket();
+    // The session owns the socket from here on and closes it when it ends.
+    ssh_options_set(session, SSH_OPTIONS_FD, &fd);
+    ssh_set_blocking(session, 0);
+    readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    writable->setEnabled(false);
+    connect(readable, &QSocketNotifier::activated, this, &SSHConnection::advance);
+    connect(writable, &QSocketNotifier::activated, this, &SSHConnection::advance);
+    step = Step::KeyExchange;
+    stepDeadline.start();
+    advance();
 }
 
-// The generic reduction of the address would name another field for some of
-// the accepted separator mixes, the password among them.
-QString SSHConnection::hostName() const
+void SSHConnection::advance()
 {
-    const QStringList fields = addressFields();
-    return fields.size() == 4 ? fields.at(2) : AbstractConnection::hostName();
+    if (step == Step::Linked)
+        return advanceCommand();
+    if (step == Step::KeyExchange) {
+        const int result = ssh_connect(session);
+        if (result == SSH_AGAIN)
+            return waitForSocket();
+        if (result != SSH_OK) {
+            const QString reason = QString::fromLocal8Bit(ssh_get_error(session));
+            qCDebug(lcConnection) << "Error connecting to localhost: " << reason;
+            return failSetup(Failure::Other, reason);
+        }
+        qCDebug(lcConnection) << "Connected!";
+        if (!verifyHost())
+            return failSetup(lastFailure(), failureText());
+        qCDebug(lcConnection) << "Verified!";
+        step = Step::Authenticating;
+        stepDeadline.start();
+    }
+    if (step == Step::Authenticating) {
+        const QByteArray password = target.password.toLatin1();
+        const int result = ssh_userauth_password(session, nullptr, password.constData());
+        if (result == SSH_AUTH_AGAIN)
+            return waitForSocket();
+        if (result == SSH_AUTH_ERROR) {
+            const QString reason = QString::fromLocal8Bit(ssh_get_error(session));
+            qCDebug(lcConnection) << "Authentication failed:" << reason;
+            return failSetup(Failure::Other, reason);
+        }
+        if (result != SSH_AUTH_SUCCESS) {
+            qCDebug(lcConnection) << "Authentication failed";
+            qCDebug(lcConnection) << "user=" << target.user;
+            setError("SSH authentication failed: the server refused user \"" + target.user + "\" with this password");
+            return failSetup(Failure::AuthenticationFailed, "SSH authentication failed");
+        }
+        qCDebug(lcConnection) << "Authenticated!";
+        linkUp();
+    }
 }
 
-// The password never shows; an address that does not split into the four
-// fields cannot say which part it is, so nothing of it shows.
-QString SSHConnection::displayAddress() const
+// Output the library could not hand to the socket at once waits for the
+// socket to take it; answers come by the read notifier.
+void SSHConnection::waitForSocket()
 {
-    const QStringList fields = addressFields();
-    return fields.size() == 4 ? fields.at(0) + ":***@" + fields.at(2) + ":" + fields.at(3) : QString("***");
+    readable->setEnabled(true);
+    writable->setEnabled(ssh_get_poll_flags(session) & SSH_WRITE_PENDING);
 }
 
-bool SSHConnection::failOpen()
+// While no step waits for the server, the channel reader's ticks read it.
+void SSHConnection::stopWaiting()
 {
+    stepDeadline.stop();
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+}
+
+void SSHConnection::dropSocketWatch()
+{
+    // Possibly from inside their own signal.
+    for (QSocketNotifier* notifier : { readable, writable })
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    readable = nullptr;
+    writable = nullptr;
+}
+
+void SSHConnection::stepTimedOut()
+{
+    if (step == Step::Linked) {
+        qCDebug(lcConnection) << "Error while opening ssh channel";
+        linkLost();
+        return;
+    }
+    qCDebug(lcConnection) << "Error connecting to localhost: " << "no answer within" << connectTimeoutSeconds << "s";
+    failSetup(Failure::TimedOut, "timed out");
+}
+
+void SSHConnection::failSetup(Failure kind, const QString& reason)
+{
+    setFailure(kind, reason);
+    stopSetup();
     // Does not keep a half-opened login waiting on the server.
     renewSession();
     emit connectionFailed();
-    return false;
+}
+
+void SSHConnection::stopSetup()
+{
+    dialer->cancel();
+    stepDeadline.stop();
+    step = Step::Closed;
+}
+
+void SSHConnection::linkUp()
+{
+    stopWaiting();
+    step = Step::Linked;
+    channelTimer.start();
+    connectedSlot();
+    // After the connected status, so that it is the one left in the window.
+    if (!acceptedFingerprint.isEmpty())
+        setStatus("Connected to " + displayAddress() + "; its new host key " + acceptedFingerprint
+                  + " was accepted and remembered");
+}
+
+// The generic reduction of the address would name another field, the password
+// among them, when the password holds "@" or ":".
+QString SSHConnection::hostName() const
+{
+    SshAddress a;
+    return a.parse(m_address) ? a.host : AbstractConnection::hostName();
+}
+
+// The password never shows; an address that does not take apart cannot say
+// which part it is, so nothing of it shows.
+QString SSHConnection::displayAddress() const
+{
+    SshAddress a;
+    return a.parse(m_address) ? a.user + ":***@" + a.host + ":" + QString::number(a.port) : QString("***");
 }
 
 // A session that has been disconnected cannot log in again (the library's
 // connect then runs into its time-out), so each link starts on a fresh one.
 void SSHConnection::renewSession()
 {
+    // The socket goes with the session.
+    dropSocketWatch();
     // Freeing the session frees its channels too; ours must not outlive it.
     releaseChannel();
     ssh_disconnect(session);
@@ -137,8 +257,8 @@ void SSHConnection::renewSession()
     session = newSession();
 }
 
-// Unknown hosts are trusted on first use and remembered; a key that differs
-// from the remembered one is refused. Nobody is asked.
+// Unknown hosts are trusted on first use, remembered and named in the window;
+// a key that differs from the remembered one is refused. Nobody is asked.
 bool SSHConnection::verifyHost()
 {
     ssh_known_hosts_e state = ssh_session_is_known_server(session);
@@ -148,6 +268,7 @@ bool SSHConnection::verifyHost()
     if (state == SSH_KNOWN_HOSTS_ERROR) {
         toStandardError(ssh_get_error(session));
         toStandardError("\n");
+        setFailure(Failure::Other, "host key check failed");
         return false;
     }
     ssh_key key = nullptr;
@@ -156,14 +277,18 @@ bool SSHConnection::verifyHost()
     const bool hashed = ssh_get_server_publickey(session, &key) == SSH_OK
         && ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLength) == 0;
     ssh_key_free(key);
-    if (!hashed)
+    if (!hashed) {
+        setFailure(Failure::Other, "host key check failed");
         return false;
+    }
+    char* printed = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
+    const QString fingerprint = QString::fromLatin1(printed);
+    ssh_string_free_char(printed);
+    ssh_clean_pubkey_hash(&hash);
 
-    bool accepted = false;
     switch (state) {
     case SSH_KNOWN_HOSTS_OK:
-        accepted = true;
-        break;
+        return true;
     case SSH_KNOWN_HOSTS_NOT_FOUND:
         toStandardError("Could not find known host file. If you accept the host key here,\n");
         toStandardError("the file will be automatically created.\n");
@@ -171,16 +296,13 @@ bool SSHConnection::verifyHost()
     case SSH_KNOWN_HOSTS_UNKNOWN:
         qCDebug(lcConnection) << "The server is unknown, writing key on disk";
         ssh_session_update_known_hosts(session);
-        accepted = true;
-        break;
-    case SSH_KNOWN_HOSTS_CHANGED: {
+        acceptedFingerprint = fingerprint;
+        return true;
+    case SSH_KNOWN_HOSTS_CHANGED:
         toStandardError("Host key for server changed : server's one is now :\n");
-        char* fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLength);
-        std::fprintf(stderr, "Public key hash: %s\n", fingerprint);
-        ssh_string_free_char(fingerprint);
+        std::fprintf(stderr, "Public key hash: %s\n", qPrintable(fingerprint));
         toStandardError("For security reason, connection will be stopped\n");
         break;
-    }
     case SSH_KNOWN_HOSTS_OTHER:
         toStandardError("The host key for this server was not found but an other type of key exists.\n");
         toStandardError("An attacker might change the default server key to confuse your client"
@@ -190,8 +312,10 @@ bool SSHConnection::verifyHost()
     case SSH_KNOWN_HOSTS_ERROR:
         break;
     }
-    ssh_clean_pubkey_hash(&hash);
-    return accepted;
+    setError("Host key of " + target.host + " changed (it now shows " + fingerprint
+             + "): connection refused until the old key is removed from the known hosts file");
+    setFailure(Failure::HostKeyChanged, "host key changed");
+    return false;
 }
 
 bool SSHConnection::knownHostsFileExists() const
@@ -208,6 +332,7 @@ void SSHConnection::close()
 {
     qCDebug(lcConnection) << "Closing ssh";
     channelTimer.stop();
+    stopSetup();
     renewSession();
     disconnectedSlot();
 }
@@ -217,23 +342,63 @@ qint64 SSHConnection::writeNative(const QByteArray& data)
     return channel ? feedCommand(data) : startCommand(data);
 }
 
+// The write is taken at once; the channel is opened and the command started
+// from the event loop, and what is written meanwhile is its input.
 qint64 SSHConnection::startCommand(const QByteArray& commandLine)
 {
+    if (step != Step::Linked)
+        return -1;
     qCDebug(lcConnection) << "Creating a new channel";
     channel = ssh_channel_new(session);
     if (!channel)
         return -1;
-    if (ssh_channel_open_session(channel) != SSH_OK) {
-        qCDebug(lcConnection) << "Error while opening ssh channel";
-        return -1;
-    }
     // constData() ends the command line at the first zero byte.
-    if (ssh_channel_request_exec(channel, commandLine.constData()) != SSH_OK) {
-        qCDebug(lcConnection) << "Error while executing a command";
-        return -1;
-    }
-    emit bytesWritten(commandLine.size());
+    commandText = QByteArray(commandLine.constData());
+    commandSize = commandLine.size();
+    command = Command::Opening;
+    stepDeadline.start();
+    advanceCommand();
     return commandLine.size();
+}
+
+void SSHConnection::advanceCommand()
+{
+    if (command == Command::Opening) {
+        const int result = ssh_channel_open_session(channel);
+        if (result == SSH_AGAIN)
+            return waitForSocket();
+        if (result != SSH_OK) {
+            qCDebug(lcConnection) << "Error while opening ssh channel";
+            return commandFailed();
+        }
+        command = Command::Executing;
+    }
+    if (command == Command::Executing) {
+        const int result = ssh_channel_request_exec(channel, commandText.constData());
+        if (result == SSH_AGAIN)
+            return waitForSocket();
+        if (result != SSH_OK) {
+            qCDebug(lcConnection) << "Error while executing a command";
+            return commandFailed();
+        }
+        stopWaiting();
+        command = Command::Running;
+        emit bytesWritten(commandSize);
+        const QByteArray input = queuedInput;
+        queuedInput.clear();
+        if (!input.isEmpty() || inputEndQueued)
+            writeInput(input, inputEndQueued);
+    }
+}
+
+// The channel stays, so that later writes fail instead of starting the
+// input as a command line.
+void SSHConnection::commandFailed()
+{
+    stopWaiting();
+    command = Command::Failed;
+    queuedInput.clear();
+    setError("The remote command could not be started on " + hostName());
 }
 
 qint64 SSHConnection::feedCommand(const QByteArray& data)
@@ -243,8 +408,17 @@ qint64 SSHConnection::feedCommand(const QByteArray& data)
     const bool endOfInput = pendingWrite.endsWith(EndOfTransmission);
     if (endOfInput)
         pendingWrite.chop(1);
-    const int written = ssh_channel_write(channel, pendingWrite.constData(),
-                                          static_cast<uint32_t>(pendingWrite.size()));
+    if (command == Command::Opening || command == Command::Executing) {
+        queuedInput += pendingWrite;
+        inputEndQueued = inputEndQueued || endOfInput;
+        return pendingWrite.size();
+    }
+    return writeInput(pendingWrite, endOfInput);
+}
+
+int SSHConnection::writeInput(const QByteArray& input, bool endOfInput)
+{
+    const int written = ssh_channel_write(channel, input.constData(), static_cast<uint32_t>(input.size()));
     if (written > 0)
         emit bytesWritten(written);
     if (endOfInput)
@@ -280,6 +454,9 @@ void SSHConnection::poll()
         checkIdleLink();
         return;
     }
+    // Nothing to read before the command runs, nor after it failed to start.
+    if (command != Command::Running)
+        return;
     qCDebug(lcConnection) << "poll";
     if (ssh_channel_is_eof(channel)) {
         qCDebug(lcConnection) << "EOF!";
@@ -343,8 +520,10 @@ bool SSHConnection::peerClosed() const
 
 void SSHConnection::linkLost()
 {
+    setFailure(Failure::Other, "connection lost");
     setError("Lost SSH link to " + hostName() + ": " + QString::fromLocal8Bit(ssh_get_error(session)));
     channelTimer.stop();
+    step = Step::Closed;
     renewSession();
     disconnectedSlot();
 }
@@ -359,8 +538,13 @@ int SSHConnection::readNonBlocking(char* buffer, bool standardError)
 
 void SSHConnection::releaseChannel()
 {
+    command = Command::None;
+    queuedInput.clear();
+    inputEndQueued = false;
     if (!channel)
         return;
+    if (step == Step::Linked && readable)
+        stopWaiting();
     if (ssh_channel_is_open(channel))
         ssh_channel_close(channel);
     ssh_channel_free(channel);

@@ -2,20 +2,28 @@
 #define SSHCONNECTION_H
 
 #include "AbstractConnection.h"
+#include "SshAddress.h"
 
 #include <QByteArray>
-#include <QStringList>
 #include <QTimer>
 
 // The SSH library stays a private dependency of the core: its handle types are
 // only named here, never defined.
 struct ssh_session_struct;
 struct ssh_channel_struct;
+class QSocketNotifier;
+class TcpDialer;
 
 // Runs commands on a remote host, address "user:password@host:port". The first
 // write after the link comes up (or after the previous command ended) is the
 // remote command line; later writes feed its standard input, a trailing byte 4
 // closes it. Standard output, then standard error, come back as received data.
+//
+// open() only starts the link: connecting, the key exchange and the login run
+// from the event loop, each step bounded by the time-out, and end in
+// connected() or connectionFailed(). A command starts the same way once its
+// line is written. A silent server thus costs the windows nothing, whereas
+// waiting in open() froze them for the whole time-out.
 class SSHConnection : public AbstractConnection
 {
     Q_OBJECT
@@ -43,13 +51,27 @@ protected:
     QString hostName() const override;
 
 private:
-    QStringList addressFields() const;
-    bool failOpen();
+    enum class Step { Closed, Dialing, KeyExchange, Authenticating, Linked };
+    enum class Command { None, Opening, Executing, Running, Failed };
+
+    void dialed();
+    // Runs the current set-up step as far as the server's answers allow.
+    void advance();
+    void waitForSocket();
+    void stopWaiting();
+    void dropSocketWatch();
+    void stepTimedOut();
+    void failSetup(Failure kind, const QString& reason);
+    void stopSetup();
+    void linkUp();
     void renewSession();
     bool verifyHost();
     bool knownHostsFileExists() const;
     qint64 startCommand(const QByteArray& commandLine);
+    void advanceCommand();
+    void commandFailed();
     qint64 feedCommand(const QByteArray& data);
+    int writeInput(const QByteArray& input, bool endOfInput);
     int readNonBlocking(char* buffer, bool standardError);
     void releaseChannel();
     // Between commands nothing is read, so a dead server or a cut link would
@@ -65,9 +87,23 @@ private:
     QByteArray receiveBuffer;
     QTimer channelTimer;
     int idlePolls;
-    // Bounds each blocking step of open(), so a dead host cannot freeze the
-    // event loop for the system's TCP time-out.
+    // Bounds each step of the set-up, and the start of each command.
     long connectTimeoutSeconds;
+    Step step = Step::Closed;
+    SshAddress target;
+    TcpDialer* dialer;
+    QTimer stepDeadline;
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
+    // A host key first met while setting up this link: said in the window once
+    // the link is up, so that the user can compare it.
+    QString acceptedFingerprint;
+    Command command = Command::None;
+    QByteArray commandText;
+    qint64 commandSize = 0;
+    // Input written while the command is being started.
+    QByteArray queuedInput;
+    bool inputEndQueued = false;
 };
 
 #endif

@@ -103,6 +103,12 @@ bool SerialConnection::open()
     // QSerialPort reads never wait: readAll() hands over what has arrived.
     if (!settingsOk || !port->open(QIODevice::ReadWrite)) {
         qCDebug(lcConnection) << "Can't open serial port" << portName;
+        if (!settingsOk)
+            setFailure(Failure::InvalidAddress, "unsupported serial settings");
+        else if (port->error() == QSerialPort::DeviceNotFoundError)
+            setFailure(Failure::DeviceGone, "device gone");
+        else
+            setFailure(Failure::Other, port->errorString());
         releasePort();
         return false;
     }
@@ -177,6 +183,7 @@ void SerialConnection::portErrorSlot()
     QTimer::singleShot(0, this, [this, lost = port] {
         if (port != lost)
             return;
+        setFailure(Failure::DeviceGone, "device gone");
         setError("Lost serial port " + portName + ": " + port->errorString());
         releasePort();
         disconnectedSlot();

@@ -31,3 +31,27 @@ bool TcpAddress::parse(const QString& address, QString& host, quint16& port)
     host = parts.at(0);
     return true;
 }
+
+namespace {
+const QString SinglePeerOption("single");
+}
+
+bool TcpAddress::parseListen(const QString& address, QHostAddress& local, quint16& port, bool& singlePeer)
+{
+    const QStringList parts = address.split(':');
+    if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts.at(2) != SinglePeerOption)
+        || !parsePort(parts.at(1), port))
+        return false;
+    const QHostAddress given = parts.at(0).isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(parts.at(0));
+    if (given.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    local = given;
+    singlePeer = parts.size() == 3;
+    return true;
+}
+
+QString TcpAddress::makeListen(const QString& local, const QString& port, bool singlePeer)
+{
+    // Without an address of its own the listener takes all of them.
+    return (local.isEmpty() ? QString("0.0.0.0") : local) + ":" + port + (singlePeer ? ":" + SinglePeerOption : QString());
+}

@@ -23,6 +23,7 @@ TcpConnection::TcpConnection(const QString& address)
     connect(socket, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
     connect(socket, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
     connect(socket, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+    connect(socket, &QAbstractSocket::errorOccurred, this, &TcpConnection::socketErrorSlot);
 }
 
 TcpConnection::~TcpConnection()
@@ -39,9 +40,11 @@ bool TcpConnection::open()
     QString host;
     quint16 port = 0;
     if (!TcpAddress::parse(m_address, host, port)) {
+        setFailure(Failure::InvalidAddress, "invalid address");
         setError("Wrong address");
         return false;
     }
+    attemptFailure = Failure::None;
     socket->connectToHost(host, port, QIODevice::ReadWrite);
     setStatus("Connecting to " + m_address);
     connectCheck->start();
@@ -85,6 +88,36 @@ void TcpConnection::connectionFailedSlot()
 {
     if (isConnected())
         return;
+    // Refused and unknown hosts are known by now; anything else has not answered.
+    if (attemptFailure == Failure::None)
+        setFailure(Failure::TimedOut, "timed out");
+    else
+        setFailure(attemptFailure, attemptFailureText);
     setError("Can't connect to " + m_address);
     emit connectionFailed();
+}
+
+void TcpConnection::socketErrorSlot(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        attemptFailure = Failure::Refused;
+        attemptFailureText = "connection refused";
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        attemptFailure = Failure::HostNotFound;
+        attemptFailureText = "host not found";
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        attemptFailure = Failure::TimedOut;
+        attemptFailureText = "timed out";
+        break;
+    default:
+        attemptFailure = Failure::Other;
+        attemptFailureText = socket->errorString();
+        break;
+    }
+    // A link that was up ends now; one being set up waits for its check.
+    if (isConnected())
+        setFailure(attemptFailure, attemptFailureText);
 }

@@ -3,6 +3,8 @@
 
 #include "AbstractConnection.h"
 
+#include <QAbstractSocket>
+
 class QTcpSocket;
 class QTimer;
 
@@ -26,12 +28,18 @@ public slots:
 
 private slots:
     void connectionFailedSlot();
+    // Keeps why the socket failed, in words, for the check that follows.
+    void socketErrorSlot(QAbstractSocket::SocketError error);
 
 private:
     QTcpSocket* socket;
     // One check per open(): a close cancels it, so a check left from an
     // earlier open() never judges a later link.
     QTimer* connectCheck;
+    // Why the socket of the current open() failed, told at its check: until
+    // then the last failure stays what the window shows.
+    Failure attemptFailure = Failure::None;
+    QString attemptFailureText;
 };
 
 #endif

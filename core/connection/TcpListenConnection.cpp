@@ -23,10 +23,10 @@ TcpListenConnection::~TcpListenConnection()
 
 bool TcpListenConnection::open()
 {
-    const QStringList parts = m_address.split(':');
-    qCDebug(lcConnection) << "TcpListenConnection::open(): ignore IP, use only port";
+    QHostAddress local;
     quint16 port = 0;
-    if (parts.size() != 2 || !TcpAddress::parsePort(parts.at(1), port)) {
+    if (!TcpAddress::parseListen(m_address, local, port, singlePeer)) {
+        setFailure(Failure::InvalidAddress, "invalid address");
         setError("Wrong address");
         return false;
     }
@@ -34,13 +34,21 @@ bool TcpListenConnection::open()
     if (server)
         close();
     server = new QTcpServer(this);
-    if (!server->listen(QHostAddress::AnyIPv4, port)) {
+    if (!server->listen(local, port)) {
         qCDebug(lcConnection) << "Unable to start the server:" << server->errorString();
+        setFailure(Failure::Other, server->errorString());
         close();
         return false;
     }
-    connect(server, SIGNAL(newConnection()), this, SLOT(newConnectionSlot()));
+    connect(server, &QTcpServer::newConnection, this, &TcpListenConnection::newConnectionSlot);
+    sayWaiting();
     return true;
+}
+
+void TcpListenConnection::sayWaiting()
+{
+    setStatus("Waiting for the modem on " + server->serverAddress().toString() + ":"
+              + QString::number(server->serverPort()));
 }
 
 // The link stays marked connected: this transport never reports a link-down,
@@ -101,6 +109,8 @@ void TcpListenConnection::disconnectClientSlot()
     client->abort();
     client->deleteLater();
     client = nullptr;
+    if (server)
+        sayWaiting();
 }
 
 void TcpListenConnection::newConnectionSlot()
@@ -109,16 +119,38 @@ void TcpListenConnection::newConnectionSlot()
     QTcpSocket* next = server->nextPendingConnection();
     if (!next)
         return;
+    if (client && singlePeer) {
+        setStatus("Refused a second modem connection from " + peerName(next) + ": " + peerName(client)
+                  + " is connected");
+        letGo(next);
+        return;
+    }
+    const QString replaced = client ? peerName(client) : QString();
     if (client) {
-        // The replaced client is no longer served. Its later disconnect must
-        // not abort the client that replaced it, nor may its data count as
-        // activity; it lingers only until its peer goes away.
+        // No longer served: its later disconnect must not abort the client
+        // that replaced it, nor may its data count as activity.
         client->disconnect(this);
-        connect(client, SIGNAL(disconnected()), client, SLOT(deleteLater()));
+        letGo(client);
     }
     client = next;
-    connect(client, SIGNAL(disconnected()), this, SLOT(disconnectClientSlot()));
-    connect(client, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
-    connect(client, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+    connect(client, &QTcpSocket::disconnected, this, &TcpListenConnection::disconnectClientSlot);
+    connect(client, &QTcpSocket::readyRead, this, &TcpListenConnection::readyReadSlot);
+    connect(client, &QTcpSocket::bytesWritten, this, &TcpListenConnection::bytesWritten);
     connectedSlot();
+    // After the connected status, so that it is the one left in the window.
+    if (!replaced.isEmpty())
+        setStatus("Modem connection from " + peerName(client) + " replaced the one from " + replaced);
+}
+
+// The peer is told the link is over (it reads end-of-file once what was
+// written to it has gone out); the socket goes when the peer has gone too.
+void TcpListenConnection::letGo(QTcpSocket* socket)
+{
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+QString TcpListenConnection::peerName(const QTcpSocket* socket)
+{
+    return socket->peerAddress().toString() + ":" + QString::number(socket->peerPort());
 }

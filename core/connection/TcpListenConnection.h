@@ -7,8 +7,10 @@ class QTcpServer;
 class QTcpSocket;
 
 // TCP server link for a modem (or gateway) that connects to the workstation:
-// listens on all local IPv4 addresses at the port of "address:port" and
-// serves one client at a time. The link counts as up from the first client on.
+// listens at "address:port" (all local IPv4 addresses for an empty address or
+// 0.0.0.0) and serves one client at a time. A client that connects while one
+// is served replaces it, or with ":single" after the port is refused. The link
+// counts as up from the first client on.
 class TcpListenConnection : public AbstractConnection
 {
     Q_OBJECT
@@ -31,8 +33,13 @@ private slots:
     void newConnectionSlot();
 
 private:
+    void sayWaiting();
+    void letGo(QTcpSocket* socket);
+    static QString peerName(const QTcpSocket* socket);
+
     QTcpServer* server;
     QTcpSocket* client;
+    bool singlePeer = false;
 };
 
 #endif

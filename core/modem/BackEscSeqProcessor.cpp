@@ -41,7 +41,7 @@ BackEscSeqProcessor::BackEscSeqProcessor(QObject* parent)
     : QObject(parent)
     , state(Scanning)
     , payloadMissing(0)
-    , tooLong(false)
+    , refusedHeaders(0)
     , lastSentCounter(-1)
     , onlineRegExp(OnlinePattern, Qt::CaseSensitive)
     , bytesDroppedNameRegExp(BytesDroppedNamePattern)
@@ -140,8 +140,11 @@ bool BackEscSeqProcessor::process(QByteArray& data)
             break;
         case Name: {
             const int end = findEither(src, in, size, FieldSeparator, LineFeed);
-            collect(name, src + in, end - in);
-            in = end;
+            in += collectHeader(name, src + in, end - in, MaxNameSize);
+            if (in < end) {
+                refuseHeader("name too long");
+                break;
+            }
             if (in == size)
                 goto done;
             if (src[in] == FieldSeparator) {
@@ -156,13 +159,21 @@ bool BackEscSeqProcessor::process(QByteArray& data)
         }
         case Length: {
             const int end = find(src, in, size, FieldSeparator);
-            collect(lengthText, src + in, end - in);
-            in = end;
+            in += collectHeader(lengthText, src + in, end - in, MaxLengthTextSize);
+            if (in < end) {
+                refuseHeader("length field too long");
+                break;
+            }
             if (in == size)
                 goto done;
             ++in;
+            payloadMissing = payloadLength();
+            if (payloadMissing < 0) {
+                refuseHeader("length out of range");
+                break;
+            }
             payload.clear();
-            payloadMissing = QString::fromLatin1(lengthText).toInt();
+            payload.reserve(payloadMissing);
             state = Payload;
             break;
         }
@@ -171,7 +182,7 @@ bool BackEscSeqProcessor::process(QByteArray& data)
                 goto done;
             if (payloadMissing > 0) {
                 const int count = qMin(payloadMissing, size - in);
-                collect(payload, src + in, count);
+                payload.append(src + in, count);
                 in += count;
                 payloadMissing -= count;
             } else if (src[in] == LineFeed) {
@@ -214,30 +225,41 @@ void BackEscSeqProcessor::clearFields()
         lengthText.clear();
     if (!payload.isEmpty())
         payload.clear();
-    tooLong = false;
 }
 
-void BackEscSeqProcessor::collect(QByteArray& field, const char* bytes, int count)
+int BackEscSeqProcessor::collectHeader(QByteArray& field, const char* bytes, int count, int limit)
 {
-    if (tooLong || count == 0)
-        return;
-    if (field.size() > MaxFieldSize - count) {
-        tooLong = true;
-        field.clear();
-        return;
-    }
-    field.append(bytes, count);
+    const int taken = qMin(count, limit - field.size());
+    field.append(bytes, taken);
+    return taken;
+}
+
+int BackEscSeqProcessor::payloadLength() const
+{
+    bool isNumber = false;
+    const qlonglong length = QString::fromLatin1(lengthText.constData(), lengthText.size()).toLongLong(&isNumber);
+    if (!isNumber)
+        return 0;
+    return length < 0 || length > MaxPayloadSize ? -1 : int(length);
+}
+
+// The header bytes seen so far are dropped; the scan goes on at the byte
+// that broke the header.
+void BackEscSeqProcessor::refuseHeader(const char* why)
+{
+    ++refusedHeaders;
+    qCDebug(lcModem).nospace() << "Answer header refused (" << why << ", " << refusedHeaders
+                               << " so far): name " << name << " length " << lengthText;
+    clearFields();
+    state = Scanning;
 }
 
 void BackEscSeqProcessor::complete()
 {
-    if (tooLong) {
-        qCDebug(lcModem) << "Answer line too long, dropped";
-        return;
-    }
-    const QString answerName = QString::fromLatin1(name);
-    const QString text = QString::fromLatin1(payload);
-    qCDebug(lcModemTrace) << qPrintable("answer(+++AT" + answerName + ")=") << text;
+    // Every byte counts, a zero byte too: the text goes on after it.
+    const QString answerName = QString::fromLatin1(name.constData(), name.size());
+    const QString text = QString::fromLatin1(payload.constData(), payload.size());
+    qCDebug(lcModemTrace) << qPrintable("answer(+++AT" + answerName + ")=") << logExcerpt(text);
     dispatch(answerName, text);
 }
 
@@ -271,7 +293,7 @@ void BackEscSeqProcessor::dispatch(const QString& answerName, const QString& tex
             emit remoteAddressSettingFailed();
         }
     } else if (bytesDroppedNameRegExp.indexIn(answerName) >= 0)
-        emit bytesDropped(text.toInt());
+        dispatchBytesDropped(text);
     else if (answerName == SoundSpeedAnswer)
         emit soundSpeedAvailable(text.toInt());
     else if (answerName.isEmpty())
@@ -308,6 +330,19 @@ void BackEscSeqProcessor::dispatchBytesSent(const QString& text)
         emit bytesSentAvailable((counter - lastSentCounter) & 0xffff);
         lastSentCounter = counter;
     }
+}
+
+// A count that is not a number of bytes (negative, or beyond what a count
+// can hold) would give the driver room it never had.
+void BackEscSeqProcessor::dispatchBytesDropped(const QString& text)
+{
+    bool isNumber = false;
+    const int count = text.toInt(&isNumber);
+    if (!isNumber || count < 0) {
+        qCDebug(lcModem) << "Corrupted dropped bytes count" << logExcerpt(text);
+        return;
+    }
+    emit bytesDropped(count);
 }
 
 void BackEscSeqProcessor::dispatchChannelReport(const QString& text)
@@ -371,7 +406,7 @@ void BackEscSeqProcessor::dispatchNotification(const QString& text)
     else if (remoteAddressRegExp.indexIn(text) >= 0)
         emit remoteAddressAvailable(remoteAddressRegExp.cap(1).toInt());
     else if (dropCounterRegExp.indexIn(text) >= 0)
-        emit bytesDropped(dropCounterRegExp.cap(1).toInt());
+        dispatchBytesDropped(dropCounterRegExp.cap(1));
     else
         qCDebug(lcModem) << "Unknown backEscSeq=" << QString();
 }

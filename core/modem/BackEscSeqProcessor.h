@@ -14,6 +14,7 @@
 class BackEscSeqProcessor : public QObject
 {
     Q_OBJECT
+    friend class ModemTestAccess;
 
 public:
     explicit BackEscSeqProcessor(QObject* parent);
@@ -29,10 +30,15 @@ public:
     // Scanning starts afresh.
     int takeHeldPluses();
 
-    // A name, length or payload longer than this is consumed but not stored,
-    // and the line is dropped: a broken length field must not make the
-    // scanner hold on to an unbounded amount of data.
-    static constexpr int MaxFieldSize = 1 << 20;
+    // Bounds of the fields of an answer line. A header whose name or length
+    // field runs longer, or whose length is negative or over the payload
+    // limit, is refused: its bytes so far are dropped and what follows is
+    // scanned as data again, so a broken header can neither swallow the user
+    // data behind it nor make the scanner hold more than these bytes.
+    static constexpr int MaxNameSize = 64;
+    static constexpr int MaxLengthTextSize = 16;
+    static constexpr int MaxPayloadSize = 1 << 20;
+    static constexpr int MaxHeldBytes = MaxNameSize + MaxLengthTextSize + MaxPayloadSize;
 
 signals:
     void acousticLinkStatusAvailable(QString);
@@ -71,12 +77,18 @@ private:
     };
 
     void clearFields();
-    // Appends up to `count` bytes to `field`, or marks the line too long.
-    void collect(QByteArray& field, const char* bytes, int count);
+    // Appends to a header field what fits below `limit`; returns how many
+    // bytes that was (fewer than `count`: the header is to be refused).
+    int collectHeader(QByteArray& field, const char* bytes, int count, int limit);
+    // The payload length, or -1 when the length field is refused. Text that
+    // is not a number counts as 0.
+    int payloadLength() const;
+    void refuseHeader(const char* why);
     void complete();
     void dispatch(const QString& answerName, const QString& text);
     void dispatchLinkStatus(QString text);
     void dispatchBytesSent(const QString& text);
+    void dispatchBytesDropped(const QString& text);
     void dispatchChannelReport(const QString& text);
     void dispatchUsbl(const QString& text);
     void dispatchNotification(const QString& text);
@@ -87,7 +99,7 @@ private:
     QByteArray lengthText;
     QByteArray payload;
     int payloadMissing; // payload bytes still to come
-    bool tooLong;
+    quint64 refusedHeaders;
     int lastSentCounter;
     QRegExp onlineRegExp;
     QRegExp bytesDroppedNameRegExp;

@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int StatusIntervalMs = 1000;
@@ -23,21 +24,10 @@ constexpr int EarlyFreeSpaceMinBytes = 128;
 // must not make the list grow for ever.
 constexpr int MaxFreeSpaceRequests = 64;
 
-// Bytes in hexadecimal, quoted as QDebug quotes a byte array, but without
-// QDebug's character-by-character escaping: the driver dumps every chunk and
-// every data write, and the dump must not cost more than the work.
-QString quotedHex(const QByteArray& bytes)
+void logLongAnswer(const QString& text, int from, int length)
 {
-    static const char digits[] = "0123456789abcdef";
-    QString text(bytes.size() * 2 + 2, Qt::Uninitialized);
-    QChar* out = text.data();
-    *out++ = QLatin1Char('"');
-    for (const char byte : bytes) {
-        *out++ = QLatin1Char(digits[uchar(byte) >> 4]);
-        *out++ = QLatin1Char(digits[uchar(byte) & 15]);
-    }
-    *out = QLatin1Char('"');
-    return text;
+    qCDebug(lcModem) << "Command answer too long, dropped:" << length << "characters beginning"
+                     << text.mid(from, LogExcerptSize);
 }
 
 // How many leading bytes of `received` agree with `expected`.
@@ -66,11 +56,11 @@ Modem::Modem(AbstractConnection* connection)
     // One failure per escape: a repeating timer would report the same failed
     // switch every two seconds.
     switchTimer.setSingleShot(true);
+    // The modem knows the escape only after a full guard time of silence;
+    // a coarse timer may fire early.
+    escapeGuardTimer.setTimerType(Qt::PreciseTimer);
     escapeGuardTimer.setInterval(EscapeGuardMs);
     escapeGuardTimer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early, and a guard shorter than the
-    // modem's second of silence is no escape to it.
-    escapeGuardTimer.setTimerType(Qt::PreciseTimer);
     earlyFreeSpaceTimer.setSingleShot(true);
     earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
 
@@ -162,7 +152,7 @@ void Modem::close()
 void Modem::init()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
-    mode = ProbingMode;
+    setMode(ProbingMode);
     escapeGuardTimer.stop();
     freeSpace = 0;
     remoteAddress = 0;
@@ -182,6 +172,7 @@ void Modem::resetBuffers()
     sentData.clear();
     sentDataDestuffer.clear();
     commandText.clear();
+    skippingLongLine = false;
     receiveBuffer.clear();
     transmitStuffer.clear();
     processor.reset();
@@ -218,7 +209,7 @@ void Modem::activatedSlot()
 void Modem::connectedSlot()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
-    mode = ProbingMode;
+    setMode(ProbingMode);
     downWriteLogged = false;
     qCDebug(lcModem) << "Sending first backEscSeq";
     sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
@@ -231,7 +222,7 @@ void Modem::deactivatedSlot()
     if (mode == CommandMode)
         return;
     deliverHeldData();
-    mode = ProbingMode;
+    setMode(ProbingMode);
     emit disconnected();
 }
 
@@ -239,7 +230,7 @@ void Modem::disconnectedSlot()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
     deliverHeldData();
-    mode = ProbingMode;
+    setMode(ProbingMode);
     statusTimer.stop();
     init();
 }
@@ -257,13 +248,13 @@ void Modem::readyReadSlot()
         discardUnconfirmed();
         for (const ModemProtocol::BackEscSeqCommand& setup : ModemProtocol::SetupSequence)
             sendBackEscSeq(setup.command, setup.parameter);
-        mode = DataMode;
+        setMode(DataMode);
         emit switchedToDataMode();
     }
     receiveBuffer.append(data);
     if (receiveBuffer.isEmpty())
         return;
-    qCDebug(lcModemTrace).noquote() << "modemBuffer=" << quotedHex(receiveBuffer.bytes());
+    qCDebug(lcModemTrace).noquote() << "modemBuffer=" << hexExcerpt(receiveBuffer.bytes());
     switch (mode) {
     case DataMode:
         emit readyRead();
@@ -302,11 +293,11 @@ void Modem::checkProbeAnswer()
     if (matched == answer.size()) {
         qCDebug(lcModem) << "RECEIVED ERROR at " << matched;
         receiveBuffer.removeFirst(matched);
-        mode = CommandMode;
+        setMode(CommandMode);
         switchToDataMode();
     } else if (matched < receiveBuffer.bytes().size()) {
         qCDebug(lcModem) << "RECEIVED DATA at " << matched;
-        mode = DataMode;
+        setMode(DataMode);
         emit switchedToDataMode();
         emit readyRead();
     } else {
@@ -321,10 +312,10 @@ void Modem::checkEscapeAnswer()
     if (matched == answer.size()) {
         qCDebug(lcModem) << "Received OK after switching to Command Mode";
         receiveBuffer.removeFirst(matched);
+        setMode(CommandMode);
         // What came after the "OK" line is the modem's command-mode text.
         if (!receiveBuffer.isEmpty())
             takeCommandText();
-        mode = CommandMode;
         switchTimer.stop();
         emit switchedToCommandMode();
         splitCommandAnswers();
@@ -344,7 +335,7 @@ bool Modem::switchToCommandMode()
         return false;
     }
     m_connection->setPollEnabled(false);
-    mode = SwitchingMode;
+    setMode(SwitchingMode);
     escapeGuardTimer.start();
     qCDebug(lcModem) << "Wait 1 sec";
     return true;
@@ -370,7 +361,7 @@ void Modem::switchToCommandModeFailedSlot()
     if (mode == CommandMode)
         return;
     qCWarning(lcModem) << "Switch to command mode failed";
-    mode = DataMode;
+    setMode(DataMode);
     m_connection->setPollEnabled(true);
     emit switchToCommandModeFailed();
 }
@@ -395,28 +386,70 @@ bool Modem::sendCommand(const QString& command)
     return accountLineWrite(writeLineRecord(WriteRecord::CommandRecord, line));
 }
 
+void Modem::setMode(Mode next)
+{
+    // Text of one mode is never read as text of the next: an unfinished
+    // answer left over from command mode would be glued to the next one.
+    if (next != mode) {
+        commandText.clear();
+        skippingLongLine = false;
+    }
+    mode = next;
+}
+
 void Modem::takeCommandText()
 {
-    const QByteArray bytes = receiveBuffer.takeBytes();
-    commandText += QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), bytes.size())));
-    qCDebug(lcModem) << "command=" << commandText;
+    QByteArray bytes = receiveBuffer.takeBytes();
+    // A zero byte is no text, but what follows it is.
+    bytes.replace(QByteArray(1, '\0'), QByteArray());
+    commandText += QString::fromLatin1(bytes);
+    qCDebug(lcModem) << "command=" << logExcerpt(commandText);
 }
 
 void Modem::splitCommandAnswers()
 {
+    if (skippingLongLine) {
+        const int end = commandText.indexOf(QLatin1Char(ModemProtocol::LineFeed));
+        if (end < 0) {
+            commandText.clear();
+            return;
+        }
+        commandText.remove(0, end + 1);
+        skippingLongLine = false;
+    }
+    // One pass over the text: each search starts where the last line ended.
+    QStringList answers;
+    int from = 0;
+    int pairEnd = commandText.indexOf(ModemProtocol::CommandLineEnd);
     for (;;) {
+        int end = pairEnd;
         int separatorLength = 2;
-        int end = commandText.indexOf(ModemProtocol::CommandLineEnd);
         if (end < 0) {
             separatorLength = 1;
-            end = commandText.indexOf(ModemProtocol::BareLineEnd);
+            end = commandText.indexOf(ModemProtocol::BareLineEnd, from);
         }
         if (end < 0)
-            return;
-        const QString answer = commandText.left(end);
-        commandText.remove(0, end + separatorLength);
-        qCDebug(lcModem) << "answer=" << answer;
+            break;
+        if (end - from > MaxCommandLineLength)
+            logLongAnswer(commandText, from, end - from);
+        else
+            answers << commandText.mid(from, end - from);
+        from = end + separatorLength;
+        if (pairEnd >= 0)
+            pairEnd = commandText.indexOf(ModemProtocol::CommandLineEnd, from);
+    }
+    commandText.remove(0, from);
+    if (commandText.size() > MaxCommandLineLength) {
+        logLongAnswer(commandText, 0, commandText.size());
+        commandText.clear();
+        skippingLongLine = true;
+    }
+    for (const QString& answer : qAsConst(answers)) {
+        qCDebug(lcModem) << "answer=" << logExcerpt(answer);
         emit commandAnswerAvailable(answer);
+        // A listener that left command mode has had the rest thrown away.
+        if (mode != CommandMode)
+            return;
     }
 }
 
@@ -459,7 +492,7 @@ bool Modem::accountRecord(qint64& bytes)
         if (record.bytes.size() > bytes) {
             qCDebug(lcModemTrace) << "Shrinking data chunk";
             record.bytes.truncate(int(bytes));
-            qCDebug(lcModemTrace).noquote() << "Is now=" << quotedHex(record.bytes);
+            qCDebug(lcModemTrace).noquote() << "Is now=" << hexExcerpt(record.bytes);
         }
         // Out of the queue before anyone hears of it: a listener may write again.
         const QByteArray done = writeQueue.takeFirst().bytes;
@@ -504,7 +537,7 @@ void Modem::lineRecordDone(const WriteRecord& record)
         const QString text = ModemProtocol::commandOf(record.bytes);
         qCDebug(lcModem) << "Sent command=" << text;
         if (text == ModemProtocol::DataModeCommand) {
-            mode = DataMode;
+            setMode(DataMode);
             emit switchedToDataMode();
         } else {
             emit commandSent(text);
@@ -564,7 +597,7 @@ qint64 Modem::write(const QByteArray& data)
     transmitStuffer.clearBytes();
     PlusStuffer stuffed = transmitStuffer;
     stuffed.append(payload);
-    qCDebug(lcModemTrace).noquote() << "Going to send=" << quotedHex(stuffed.bytes());
+    qCDebug(lcModemTrace).noquote() << "Going to send=" << hexExcerpt(stuffed.bytes());
     if (stuffed.bytes().size() > freeSpace) {
         // The longest beginning whose stuffing fits, found in one pass.
         qCDebug(lcModem) << "Removing extra overhead";
@@ -572,7 +605,7 @@ qint64 Modem::write(const QByteArray& data)
     }
     transmitStuffer = stuffed;
     const QByteArray bytes = transmitStuffer.bytes();
-    qCDebug(lcModemTrace).noquote() << "Actually sent=" << quotedHex(bytes);
+    qCDebug(lcModemTrace).noquote() << "Actually sent=" << hexExcerpt(bytes);
 
     writeQueue.append(WriteRecord { WriteRecord::DataRecord, bytes, 0 });
     const qint64 written = m_connection->write(bytes);
@@ -678,7 +711,9 @@ void Modem::bytesSentAvailableSlot(int bytes)
 
 void Modem::bytesDroppedSlot(int bytes)
 {
-    freeSpace += bytes;
+    // The count is the modem's word: added in 64 bits, so that counts near
+    // the top of the range cannot overflow the room left.
+    freeSpace = int(qBound<qint64>(0, qint64(freeSpace) + bytes, std::numeric_limits<int>::max()));
     resetBuffers();
     emit bytesDropped(bytes);
 }

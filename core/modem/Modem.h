@@ -32,6 +32,11 @@ public:
         CommandMode = 3,
     };
 
+    // The longest command-mode answer line taken: text without a line end
+    // beyond this is dropped up to its line end, so a modem that never ends
+    // a line cannot make the driver hold more.
+    static constexpr int MaxCommandLineLength = 64 * 1024;
+
     explicit Modem(AbstractConnection* connection);
     ~Modem() override;
 
@@ -128,6 +133,8 @@ private:
     // accounting has to wait for a rewrite or gave up.
     bool accountRecord(qint64& bytes);
     void lineRecordDone(const WriteRecord& record);
+    // Every change of mode goes through here.
+    void setMode(Mode next);
     void checkProbeAnswer();
     void checkEscapeAnswer();
     void takeCommandText();
@@ -159,6 +166,8 @@ private:
     // is counted once.
     PlusDestuffer sentDataDestuffer;
     QString commandText;
+    // The unfinished answer was too long; its rest up to the line end goes.
+    bool skippingLongLine = false;
     PlusDestuffer receiveBuffer;
     PlusStuffer transmitStuffer;
     int freeSpace;

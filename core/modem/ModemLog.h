@@ -8,4 +8,15 @@
 Q_DECLARE_LOGGING_CATEGORY(lcModem)
 Q_DECLARE_LOGGING_CATEGORY(lcModemTrace)
 
+class QByteArray;
+class QString;
+
+// What a log line shows of text or bytes that the modem controls: the
+// beginning and how much more there was. However long the modem's answers,
+// each line stays short.
+constexpr int LogExcerptSize = 256;
+QString logExcerpt(const QString& text);
+// The bytes in hexadecimal, quoted as QDebug quotes a byte array.
+QString hexExcerpt(const QByteArray& bytes);
+
 #endif

@@ -259,6 +259,11 @@ void AbstractService::instantMessageReceivedSlot(int, const QString&)
 {
 }
 
+bool AbstractService::isLinkUp() const
+{
+    return modem && modem->connection()->isConnected();
+}
+
 bool AbstractService::supportsTracking() const
 {
     return true;
@@ -270,6 +275,11 @@ void AbstractService::focusInput()
 
 void AbstractService::reset()
 {
+}
+
+void AbstractService::showLinkState(bool up)
+{
+    setEnabled(up);
 }
 
 void AbstractService::retrySlot()

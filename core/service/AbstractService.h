@@ -42,6 +42,9 @@ public:
     bool hasUSBLTrackingService() const;
     void setParentService(AbstractService* service);
     AbstractService* parentService() const;
+    // True while the link to this service's modem is up; polls wait for it,
+    // since a write on a dead link only produces an error.
+    bool isLinkUp() const;
 
 public slots:
     virtual void bytesWrittenSlot(qint64 bytes);
@@ -61,6 +64,9 @@ public:
     virtual void focusInput();
     virtual AbstractService* createInstance() = 0;
     virtual void reset();
+    // The service's window tells when the link comes and goes. While it is
+    // down the whole service is disabled, unless the service knows better.
+    virtual void showLinkState(bool up);
 
 signals:
     void sizeChanged();

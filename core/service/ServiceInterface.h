@@ -4,7 +4,11 @@
 #include <QtPlugin>
 
 // What a service plug-in declares it implements; the service class itself
-// (an AbstractService) is the plug-in's root object.
+// (an AbstractService) is the plug-in's root object. The plug-in also tells
+// what it offers in its metadata (Q_PLUGIN_METADATA with a FILE), so that the
+// program lists it without loading its code: "name" (the service's `name`),
+// "kind" ("main", or "sub" for a service that only works as a sub-service) and,
+// for a main service, "tracking" (whether its window offers the sub-services).
 class ServiceInterface
 {
 public:

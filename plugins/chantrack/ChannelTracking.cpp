@@ -1,6 +1,5 @@
 #include "ChannelTracking.h"
 
-#include "AbstractConnection.h"
 #include "Modem.h"
 #include "TrackingFigures.h"
 #include "TrackingLog.h"
@@ -59,7 +58,7 @@ void ChannelTracking::reset()
 void ChannelTracking::pollSlot()
 {
     view->refresh(QDateTime::currentMSecsSinceEpoch());
-    if (!mainService || !mainService->modem || !mainService->modem->connection()->isConnected())
+    if (!mainService || !mainService->isLinkUp())
         return;
     // Without a sound speed there is no distance; the main service asked for
     // it before this window opened, so ask again until it is known.
@@ -98,8 +97,8 @@ void ChannelTracking::logAvailable(const QStringList& lines)
 void ChannelTracking::propagationTimeAvailable(int time)
 {
     // The driver reads an unreadable answer as 0, and no link has a travel
-    // time of 0: it is no measurement.
-    if (time <= 0) {
+    // time of 0: it is no measurement; nor is one beyond any acoustic range.
+    if (!TrackingFigures::isPlausible(TrackingFigures::PropagationTime, time)) {
         qCDebug(lcChanTrack) << "No propagation time:" << time;
         return;
     }
@@ -115,7 +114,7 @@ void ChannelTracking::propagationTimeAvailable(int time)
 
 void ChannelTracking::soundSpeedAvailable(int speed)
 {
-    if (speed <= 0) {
+    if (!TrackingFigures::isPlausible(TrackingFigures::SoundSpeed, speed)) {
         qCDebug(lcChanTrack) << "No sound speed:" << speed;
         return;
     }
@@ -126,10 +125,14 @@ void ChannelTracking::soundSpeedAvailable(int speed)
 
 void ChannelTracking::addFigure(const QString& channel, const char* figure, const QString& value)
 {
+    if (channel.size() > MaxChannelWordLength) {
+        qCDebug(lcChanTrack) << "Channel word too long:" << channel.size() << "characters";
+        return;
+    }
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (!ok) {
-        qCDebug(lcChanTrack) << "Not a number:" << channel << figure << value;
+    if (!ok || !TrackingFigures::isPlausible(figure, number)) {
+        qCDebug(lcChanTrack) << "Not a number:" << channel << figure << value.left(MaxChannelWordLength);
         return;
     }
     view->addSample(channel, figure, QDateTime::currentMSecsSinceEpoch(), number);

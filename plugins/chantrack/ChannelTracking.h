@@ -17,11 +17,14 @@ class TrackingView;
 class ChannelTracking : public AbstractService, public ServiceInterface, public ChannelTrackingInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "chantrack.json")
     Q_INTERFACES(ServiceInterface ChannelTrackingInterface)
 
 public:
     static constexpr int PollIntervalMs = 1000;
+    // Channel words are short ("CH2"); a longer one is a corrupt report, and
+    // each would become a chart legend and a series name.
+    static constexpr int MaxChannelWordLength = 16;
 
     explicit ChannelTracking(QWidget* parent = nullptr);
 

@@ -36,6 +36,12 @@ bool DataSender::sendFile(const QString& path, QString& error)
         error = tr("%1 is still being sent").arg(fileName());
         return false;
     }
+    // Opening a pipe or a device would wait for a writer, and block the window.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = tr("Cannot send %1: not a regular file").arg(path);
+        return false;
+    }
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = tr("Cannot read %1: %2").arg(path, file.errorString());

@@ -23,6 +23,7 @@ DataTerminal::DataTerminal(QWidget* parent)
     , received(0)
     , dropped(0)
     , wireBytes(0)
+    , linkUp(true)
 {
     name = QStringLiteral("Data terminal");
     ui->setupUi(this);
@@ -31,7 +32,7 @@ DataTerminal::DataTerminal(QWidget* parent)
     ui->lineEndComboBox->setCurrentIndex(DefaultLineEnd);
     ui->sentMessagesTree->header()->setStretchLastSection(false);
     ui->sentMessagesTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    showTransferring(false);
+    showSendControls();
 
     connect(ui->sendButton, &QPushButton::clicked, this, &DataTerminal::sendLineSlot);
     connect(ui->sendLineEdit, &QLineEdit::returnPressed, this, &DataTerminal::sendLineSlot);
@@ -69,6 +70,12 @@ void DataTerminal::reset()
 {
     sender->stop(tr("Sending stopped: the service was reset"));
     messages->failOutstanding(tr("service reset"));
+}
+
+void DataTerminal::showLinkState(bool up)
+{
+    linkUp = up;
+    showSendControls();
 }
 
 void DataTerminal::focusInput()
@@ -121,9 +128,7 @@ void DataTerminal::readyReadSlot()
 
 void DataTerminal::instantMessageReceivedSlot(int sender, const QString& message)
 {
-    auto* item = new QTreeWidgetItem(ui->receivedMessagesTree, { QDateTime::currentDateTime().toString(TimeFormat),
-                                                                 QString::number(sender), message });
-    ui->receivedMessagesTree->scrollToItem(item);
+    ui->receivedMessagesTree->addMessage(QDateTime::currentDateTime(), sender, message);
 }
 
 void DataTerminal::instantMessageSentStatusSlot(bool delivered)
@@ -195,7 +200,7 @@ void DataTerminal::progressSlot()
     showCounters();
     if (!sender->sendingFile())
         return;
-    showTransferring(true);
+    showSendControls();
     const qint64 size = sender->fileSize();
     ui->progressBar->setValue(size > 0 ? int(sender->fileSent() * ui->progressBar->maximum() / size) : 0);
     ui->rateLabel->setText(tr("%1 bytes/s").arg(sender->rate(), 0, 'f', 0));
@@ -208,7 +213,7 @@ void DataTerminal::progressSlot()
 
 void DataTerminal::fileFinishedSlot(DataSender::Outcome outcome, const QString& text)
 {
-    showTransferring(false);
+    showSendControls();
     if (outcome == DataSender::Completed)
         ui->progressBar->setValue(ui->progressBar->maximum());
     ui->transferLabel->setText(text);
@@ -261,9 +266,12 @@ void DataTerminal::showCounters()
     ui->droppedLabel->setText(QString::number(dropped));
 }
 
-void DataTerminal::showTransferring(bool transferring)
+void DataTerminal::showSendControls()
 {
-    ui->sendFileButton->setEnabled(!transferring);
-    ui->sendButton->setEnabled(!transferring);
+    const bool transferring = sender->sendingFile();
+    for (QWidget* input : std::initializer_list<QWidget*> { ui->sendLineEdit, ui->messageLineEdit, ui->sendMessageButton })
+        input->setEnabled(linkUp);
+    ui->sendFileButton->setEnabled(linkUp && !transferring);
+    ui->sendButton->setEnabled(linkUp && !transferring);
     ui->cancelButton->setEnabled(transferring);
 }

@@ -19,7 +19,7 @@ class InstantMessageQueue;
 class DataTerminal : public AbstractService, public ServiceInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "dataterm.json")
     Q_INTERFACES(ServiceInterface)
 
 public:
@@ -32,6 +32,9 @@ public:
     // does the account of what the modem still holds.
     void reset() override;
     void focusInput() override;
+    // While the link is down only sending is off: what was received stays
+    // there to read, count and save.
+    void showLinkState(bool up) override;
 
     // What the buttons do once their file dialog has a name.
     bool sendFile(const QString& path);
@@ -61,7 +64,7 @@ private slots:
 
 private:
     void showCounters();
-    void showTransferring(bool transferring);
+    void showSendControls();
 
     std::unique_ptr<Ui::DataTerminal> ui;
     DataSender* sender;
@@ -70,6 +73,7 @@ private:
     qint64 received;
     qint64 dropped;
     qint64 wireBytes;
+    bool linkUp;
 };
 
 #endif

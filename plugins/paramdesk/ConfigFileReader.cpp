@@ -1,12 +1,19 @@
 #include "ConfigFileReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
 bool ConfigFileReader::read(const QString& path)
 {
     m_entries.clear();
+    // Opening a pipe or a device would wait for a writer, and block the window.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        m_errorString = tr("not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         m_errorString = file.errorString();

@@ -11,6 +11,9 @@ namespace {
 // A value received with this marker is shown without it but counts as changed,
 // so that the next upload writes it.
 const QRegularExpression ChangedMarker("^\\[\\*\\]");
+// Longer answers (a modem gone wrong can send a megabyte) are cut in the
+// form, which would otherwise grow to their width.
+constexpr int MaxLabelLength = 80;
 } // namespace
 
 ConfigParameter::ConfigParameter(bool readable, bool writable, QWidget* widget)
@@ -79,7 +82,8 @@ void ConfigParameter::apply()
     shown.remove(ChangedMarker);
     switch (kind()) {
     case Label:
-        static_cast<QLabel*>(widget)->setText(shown);
+        static_cast<QLabel*>(widget)->setText(shown.size() > MaxLabelLength ? shown.left(MaxLabelLength) + QChar(0x2026)
+                                                                            : shown);
         break;
     case LineEdit:
         static_cast<QLineEdit*>(widget)->setText(shown);

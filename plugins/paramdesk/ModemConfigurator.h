@@ -19,7 +19,7 @@ class QTreeWidgetItem;
 class ModemConfigurator : public AbstractService, public ServiceInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "paramdesk.json")
     Q_INTERFACES(ServiceInterface)
 
 public:

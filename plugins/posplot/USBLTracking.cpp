@@ -1,8 +1,8 @@
 #include "USBLTracking.h"
 
+#include "LiveOutput.h"
 #include "ModemProtocol.h"
 #include "PosplotLog.h"
-#include "TcpListenConnection.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -13,7 +13,6 @@ constexpr int StatusPollMs = 1000;
 constexpr int IndicatorMs = 700;
 const QSize IndicatorSize(22, 22);
 constexpr int AxisComboWidth = 120;
-const QString ListenAddress("0.0.0.0:9800");
 const QString DefaultLogName("usbl.log");
 const QString DefaultLogFolder("/T4R-OXA/Logs/");
 
@@ -58,7 +57,7 @@ USBLTracking::USBLTracking(QWidget* parent)
     : AbstractService(parent)
     , lastFixKey(0)
     , listener(nullptr)
-    , listening(false)
+    , dropped(0)
 {
     name = "USBL Tracking";
     ui.setupUi(this);
@@ -91,7 +90,7 @@ AbstractService* USBLTracking::createInstance()
     return new USBLTracking;
 }
 
-// A further call leaves a listener that is up with its client; one that could
+// A further call leaves a listener that is up with its clients; one that could
 // not listen tries again.
 void USBLTracking::reset()
 {
@@ -99,14 +98,14 @@ void USBLTracking::reset()
     // waits for its deferred deletion: no poll may reach the dead service.
     if (AbstractService* parent = parentService())
         connect(parent, &QObject::destroyed, this, &USBLTracking::parentDestroyedSlot, Qt::UniqueConnection);
-    if (!listener) {
-        listener = new TcpListenConnection(ListenAddress);
-        listener->setParent(this); // deleted first, by the destructor
-    }
-    if (!listening) {
-        listening = listener->open();
-        if (!listening)
-            setError(tr("Live output is off: TCP port 9800 is in use"));
+    if (!listener)
+        listener = new LiveOutput(this); // deleted first, by the destructor
+    if (!listener->isListening()) {
+        const QHostAddress address = LiveOutput::configuredAddress();
+        if (!listener->listen(address))
+            setError(tr("Live output is off: TCP port %1 on %2: %3")
+                         .arg(LiveOutput::Port)
+                         .arg(address.toString(), listener->errorString()));
     }
     if (!statusTimer.isActive())
         statusTimer.start();
@@ -114,9 +113,29 @@ void USBLTracking::reset()
 
 void USBLTracking::statusSlot()
 {
-    if (AbstractService* parent = parentService())
+    AbstractService* parent = parentService();
+    const bool linkUp = parent && parent->isLinkUp();
+    ui.usblTrackingPlot->setStale(!linkUp);
+    showFixAge();
+    if (linkUp)
         parent->sendBackEscSeq(ui.motionCompensationCheckBox->isChecked() ? ModemProtocol::UsblCompensatedQuery
                                                                        : ModemProtocol::UsblQuery);
+}
+
+int USBLTracking::droppedFixes() const
+{
+    return dropped;
+}
+
+void USBLTracking::showFixAge()
+{
+    QString text = sinceFix.isValid() ? tr("Last fix %1 s ago").arg(sinceFix.elapsed() / 1000) : tr("No fix yet");
+    AbstractService* parent = parentService();
+    if (parent && !parent->isLinkUp())
+        text = tr("Link down. %1").arg(text);
+    if (dropped > 0)
+        text += tr("; %n fixes refused (unusable coordinates)", nullptr, dropped);
+    ui.fixAgeLabel->setText(text);
 }
 
 // The modem computes the compensated coordinates; here only the axes change
@@ -179,6 +198,15 @@ void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, 
     if (first == 0 || first == lastFixKey)
         return;
     lastFixKey = first;
+    if (!USBLTrackingPlot::isPlottable(x, y, z)) {
+        ++dropped;
+        qCDebug(lcPosplot).noquote() << "Refused USBL: " + number(x) + ", " + number(y) + ", " + number(z);
+        showFixAge();
+        return;
+    }
+    sinceFix.start();
+    showFixAge();
+    ui.usblTrackingPlot->setStale(false); // it came over the link, so the link is up
 
     updatedTimer.stop();
     showIndicator(true);
@@ -186,11 +214,11 @@ void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, 
 
     qCDebug(lcPosplot).noquote() << "Received USBL: " + number(x) + ", " + number(y) + ", " + number(z);
     ui.usblTrackingPlot->addPoint(x, y, z);
-    ui.usblTrackingPlot->redraw();
+    ui.usblTrackingPlot->redrawSoon();
 
     const QString line = fixLine(first, second, x, y, z);
     if (listener)
-        listener->writeLine("$" + line + "\r");
+        listener->writeLine("$" + line.toLatin1() + "\r\n");
     if (ui.logToCheckBox->isChecked() && logFile.isOpen()) {
         logFile.write(line.toLatin1() + "\n");
         logFile.flush();
@@ -265,8 +293,13 @@ bool USBLTracking::startLog()
 void USBLTracking::addCustomPointButtonClicked()
 {
     // Text that is not a number counts as 0.
-    ui.usblTrackingPlot->addCustomPoint(ui.customPointXLineEdit->text().toDouble(),
-                                        ui.customPointYLineEdit->text().toDouble(),
-                                        ui.customPointZLineEdit->text().toDouble());
+    const double x = ui.customPointXLineEdit->text().toDouble();
+    const double y = ui.customPointYLineEdit->text().toDouble();
+    const double z = ui.customPointZLineEdit->text().toDouble();
+    if (!USBLTrackingPlot::isPlottable(x, y, z)) {
+        setError(tr("A point needs finite coordinates within %1 m").arg(USBLTrackingPlot::MaxCoordinate, 0, 'g', 6));
+        return;
+    }
+    ui.usblTrackingPlot->addCustomPoint(x, y, z);
     ui.usblTrackingPlot->redraw();
 }

@@ -6,11 +6,12 @@
 #include "UsblTrackingInterface.h"
 #include "ui_USBLTracking.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
 
-class AbstractConnection;
+class LiveOutput;
 
 // Where the remote modems are, by the local modem's USBL fixes: polls the main
 // service's modem once a second and plots every new fix, shows it, logs it on
@@ -18,7 +19,7 @@ class AbstractConnection;
 class USBLTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "posplot.json")
     Q_INTERFACES(ServiceInterface UsblTrackingInterface)
 
 public:
@@ -27,6 +28,9 @@ public:
 
     AbstractService* createInstance() override;
     void reset() override;
+
+    // Fixes refused because a coordinate was not finite or far beyond reach.
+    int droppedFixes() const;
 
 private slots:
     void statusSlot();
@@ -46,6 +50,7 @@ public slots:
 
 private:
     void showIndicator(bool on);
+    void showFixAge();
     void setLogPath(const QString& path);
     bool startLog();
 
@@ -54,9 +59,10 @@ private:
     QTimer statusTimer;
     QTimer updatedTimer;
     QIcon indicatorIcon;
-    AbstractConnection* listener;
-    bool listening;
+    LiveOutput* listener;
     QFile logFile;
+    QElapsedTimer sinceFix;
+    int dropped;
 };
 
 #endif

@@ -15,6 +15,7 @@ const QPen HistoryPen(Qt::blue, 5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin)
 const QPen NewestPen(Qt::red, 10, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
 const QPen CustomPen(Qt::black, 10, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
 const QPen FramePen(Qt::white, 1, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
+const QPen StalePen(Qt::gray, 10, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
 
 constexpr double FrameHalfWidth = 50;
 const QString AxisUnit(", m");
@@ -40,8 +41,11 @@ USBLTrackingPlot::USBLTrackingPlot(QWidget* parent)
     , newestCurve(nullptr)
     , customCurve(nullptr)
     , frameCurve(nullptr)
+    , stale(false)
 {
     setAutoReplot(false);
+    replotTimer.setSingleShot(true);
+    connect(&replotTimer, &QTimer::timeout, this, &USBLTrackingPlot::replotNow);
 
     auto* grid = new QwtPlotGrid;
     grid->enableXMin(true);
@@ -63,12 +67,40 @@ USBLTrackingPlot::USBLTrackingPlot(QWidget* parent)
     setAutoScale(true);
 }
 
+bool USBLTrackingPlot::isPlottable(double x, double y, double z)
+{
+    for (double v : { x, y, z }) {
+        if (!qIsFinite(v) || qAbs(v) > MaxCoordinate)
+            return false;
+    }
+    return true;
+}
+
 void USBLTrackingPlot::addPoint(double x, double y, double z)
 {
     qCDebug(lcPosplot).nospace() << "Current points size=" << fixes[0].size();
+    if (fixes[0].size() >= MaxKeptFixes)
+        thinOldFixes();
     fixes[0].append(x);
     fixes[1].append(y);
     fixes[2].append(z);
+}
+
+void USBLTrackingPlot::thinOldFixes()
+{
+    const int old = fixes[0].size() - UnthinnedFixes;
+    for (QVector<double>& coordinate : fixes) {
+        int kept = 0;
+        for (int i = 0; i < old; i += 2)
+            coordinate[kept++] = coordinate.at(i);
+        coordinate.erase(coordinate.begin() + kept, coordinate.begin() + old);
+    }
+    qCDebug(lcPosplot) << "Older fixes thinned, kept" << fixes[0].size();
+}
+
+int USBLTrackingPlot::fixCount() const
+{
+    return fixes[0].size();
 }
 
 void USBLTrackingPlot::addCustomPoint(double x, double y, double z)
@@ -79,6 +111,41 @@ void USBLTrackingPlot::addCustomPoint(double x, double y, double z)
 }
 
 void USBLTrackingPlot::redraw()
+{
+    showCurves();
+    replotNow();
+}
+
+void USBLTrackingPlot::redrawSoon()
+{
+    showCurves();
+    if (replotTimer.isActive())
+        return;
+    const qint64 since = sinceReplot.isValid() ? sinceReplot.elapsed() : MinReplotIntervalMs;
+    if (since >= MinReplotIntervalMs)
+        replotNow();
+    else
+        replotTimer.start(int(MinReplotIntervalMs - since));
+}
+
+void USBLTrackingPlot::replotNow()
+{
+    replotTimer.stop();
+    sinceReplot.start();
+    replot();
+}
+
+void USBLTrackingPlot::setStale(bool on)
+{
+    if (stale == on)
+        return;
+    stale = on;
+    if (newestCurve)
+        newestCurve->setPen(stale ? StalePen : NewestPen);
+    replotNow();
+}
+
+void USBLTrackingPlot::showCurves()
 {
     const int fixCount = fixes[0].size();
     int first = 0;
@@ -92,7 +159,7 @@ void USBLTrackingPlot::redraw()
         const QVector<double>& h = fixes[shownH];
         const QVector<double>& v = fixes[shownV];
         showSeries(historyCurve, HistoryPen, h, v, first, fixCount - 1 - first);
-        showSeries(newestCurve, NewestPen, h, v, fixCount - 1, 1);
+        showSeries(newestCurve, stale ? StalePen : NewestPen, h, v, fixCount - 1, 1);
     }
     if (!customs[0].isEmpty())
         showSeries(customCurve, CustomPen, customs[shownH], customs[shownV], 0, customs[0].size());
@@ -100,7 +167,6 @@ void USBLTrackingPlot::redraw()
         showSeries(frameCurve, FramePen, frameX, frameY, 0, frameX.size());
     else
         deleteCurve(frameCurve);
-    replot();
 }
 
 void USBLTrackingPlot::showSeries(QwtPlotCurve*& curve, const QPen& pen, const QVector<double>& horizontal,

@@ -1,6 +1,8 @@
 #include "ConnectionDialog.h"
+#include "ModalAnswerer.h"
 #include "ServiceButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -222,6 +224,92 @@ private slots:
             QCOMPARE(d.findChild<QLineEdit*>(fields.at(i))->text(), password ? QString() : fields.at(i + 1));
         }
         QCOMPARE(child<QLineEdit>(d, "sshPasswordText")->echoMode(), QLineEdit::Password);
+    }
+
+    // An address that cannot be opened is refused with a message while the
+    // dialog stays open, and nothing of it goes into the history.
+    void badAddressRefused_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("fields"); // object name, text, ...
+        QTest::addColumn<QString>("message");
+        const QString port0 = "The port \"0\" is not a number from 1 to 65535.";
+        const QString port99999 = "The port \"99999\" is not a number from 1 to 65535.";
+        const QString noHost = "Enter the host name or address of the modem.";
+        QTest::newRow("tcp port 0") << "tab" << QStringList({ "ipAddressText", "10.0.0.1", "ipPortText", "0" }) << port0;
+        QTest::newRow("tcp port 99999") << "tab" << QStringList({ "ipAddressText", "10.0.0.1", "ipPortText", "99999" })
+                                        << port99999;
+        QTest::newRow("tcp port letters") << "tab" << QStringList({ "ipAddressText", "10.0.0.1", "ipPortText", "x1" })
+                                          << "The port \"x1\" is not a number from 1 to 65535.";
+        QTest::newRow("tcp port empty") << "tab" << QStringList({ "ipAddressText", "10.0.0.1", "ipPortText", "" })
+                                        << "The port \"\" is not a number from 1 to 65535.";
+        QTest::newRow("tcp empty host") << "tab" << QStringList({ "ipAddressText", "", "ipPortText", "9200" }) << noHost;
+        QTest::newRow("tcp no such IPv4") << "tab" << QStringList({ "ipAddressText", "999.1.1.1", "ipPortText", "9200" })
+                                          << "\"999.1.1.1\" is not a host name or IPv4 address.";
+        QTest::newRow("tcp colon in host") << "tab" << QStringList({ "ipAddressText", "a:b", "ipPortText", "9200" })
+                                           << "\"a:b\" is not a host name or IPv4 address.";
+        QTest::newRow("listen port 0") << "tcpListenTab" << QStringList({ "listenAddressText", "", "listenPortText", "0" })
+                                       << port0;
+        QTest::newRow("listen port 99999") << "tcpListenTab"
+                                           << QStringList({ "listenAddressText", "", "listenPortText", "99999" })
+                                           << port99999;
+        QTest::newRow("listen on a name") << "tcpListenTab"
+                                          << QStringList({ "listenAddressText", "modem", "listenPortText", "9200" })
+                                          << "\"modem\" is not an IPv4 address of this workstation; leave it empty "
+                                             "to listen on all of them.";
+        const auto ssh = [](const QString& user, const QString& host, const QString& port) {
+            return QStringList({ "sshUserText", user, "sshHostText", host, "sshPortText", port });
+        };
+        QTest::newRow("ssh port 0") << "sshTab" << ssh("diver", "10.1.1.1", "0") << port0;
+        QTest::newRow("ssh port 99999") << "sshTab" << ssh("diver", "10.1.1.1", "99999") << port99999;
+        QTest::newRow("ssh empty host") << "sshTab" << ssh("diver", "", "22") << noHost;
+        QTest::newRow("ssh empty user") << "sshTab" << ssh("", "10.1.1.1", "22") << "Enter the user name to log in with.";
+        QTest::newRow("ssh colon in user") << "sshTab" << ssh("a:b", "10.1.1.1", "22")
+                                           << "A user name cannot contain \":\".";
+    }
+    void badAddressRefused()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        {
+            ConnectionDialog d(services, settings.data(), nullptr);
+            child<QTabWidget>(d, "tabWidget")->setCurrentWidget(d.findChild<QWidget*>(page));
+            for (int i = 0; i < fields.size(); i += 2)
+                d.findChild<QLineEdit*>(fields.at(i))->setText(fields.at(i + 1));
+            QStringList said;
+            ModalAnswerer answerer([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box)
+                    return;
+                said << box->text();
+                box->button(QMessageBox::Ok)->click();
+                // The dialog is still open: the user gives up.
+                QTimer::singleShot(0, &d, &QDialog::reject);
+            });
+            QVERIFY(!pick(d, "Other service"));
+            QCOMPARE(said, QStringList({ message }));
+            QCOMPARE(d.selectedService(), QString());
+        }
+        for (const QString& key : settings->allKeys())
+            QVERIFY2(!key.contains("names") && !key.contains("ports") && !key.contains("hosts"), qPrintable(key));
+    }
+
+    // Refusing a second modem on a listening link goes into its address and
+    // is shown again the next time.
+    void refuseSecondPeerRemembered()
+    {
+        {
+            ConnectionDialog d(services, settings.data(), nullptr);
+            child<QTabWidget>(d, "tabWidget")->setCurrentWidget(d.findChild<QWidget*>("tcpListenTab"));
+            child<QLineEdit>(d, "listenPortText")->setText("9302");
+            QVERIFY(!child<QCheckBox>(d, "refuseSecondPeerCheckBox")->isChecked());
+            child<QCheckBox>(d, "refuseSecondPeerCheckBox")->setChecked(true);
+            QVERIFY(pick(d, "Other service"));
+            QCOMPARE(d.address(), QString("0.0.0.0:9302:single"));
+        }
+        ConnectionDialog d(services, settings.data(), nullptr);
+        QVERIFY(child<QCheckBox>(d, "refuseSecondPeerCheckBox")->isChecked());
     }
 
     void serviceButtonNamesItsService()

@@ -86,20 +86,17 @@ private slots:
     {
         MessageLog log;
         MainWindow w;
-        const QList<QObject*> roots = w.loadServices();
-        QCOMPARE(roots.size(), 2);
-        for (QObject* root : roots) {
-            QVERIFY(qobject_cast<AbstractService*>(root));
-            QVERIFY(qobject_cast<ServiceInterface*>(root));
-        }
         QCOMPARE(w.serviceNames(), QStringList({ "Test service" }));
-        QVERIFY(w.findService("test SERVICE"));
-        QVERIFY(w.findService("USBL Tracking"));
-        QVERIFY(!w.findService("Modem configurator"));
         QVERIFY(log.all().contains("Trying to load  \"not-a-plugin.txt\""));
         QVERIFY(log.containsPart("not-a-plugin.txt"));
         QVERIFY(log.containsPart("Not a service, skipped"));
         QCOMPARE(log.count("Found service!"), 2);
+        for (const char* name : { "test SERVICE", "USBL Tracking" }) {
+            AbstractService* prototype = w.findService(name);
+            QVERIFY2(prototype, name);
+            QVERIFY(qobject_cast<ServiceInterface*>(prototype));
+        }
+        QVERIFY(!w.findService("Modem configurator"));
     }
 
     void menusFollowTheOpenServices()

@@ -280,6 +280,35 @@ private slots:
         QCOMPARE(w.loadedServices().first()->modem->connection()->address(), QString("diver:older@127.0.0.1:1"));
     }
 
+    // What a profile keeps of an SSH address: never its password, also when
+    // the password holds "@" or ":"; an address that does not take apart is
+    // not kept at all, as nothing in it can be told from the password.
+    void sshAddressStoredWithoutPassword_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("stored"); // empty: no entry
+        QTest::newRow("plain") << "bob:pw0@127.0.0.1:9393" << "bob@127.0.0.1:9393";
+        QTest::newRow("at signs and colons in the password") << "bob:Tr0ub4dor@3:x@y@127.0.0.1:9393"
+                                                             << "bob@127.0.0.1:9393";
+        QTest::newRow("no port") << "bob:Tr0ub4dor@3@127.0.0.1" << "";
+        QTest::newRow("port out of range") << "bob:Tr0ub4dor@3@127.0.0.1:99999" << "";
+    }
+    void sshAddressStoredWithoutPassword()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, stored);
+        MainWindow w;
+        QVERIFY(w.createService(w.findService("Test service"), "ssh", address));
+        w.saveProfile("p");
+        QCOMPARE(store().value("p/services/size").toInt(), stored.isEmpty() ? 0 : 1);
+        QCOMPARE(store().value("p/services/1/address").toString(), stored);
+        QFile file(store().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray kept = file.readAll();
+        QVERIFY(!kept.contains("Tr0ub4dor"));
+        QVERIFY(!kept.contains("pw0"));
+    }
+
     // Only the user's profiles are offered, and one click loads one once;
     // the profile manager brings what it saved into the menu.
     void recentProfilesMenu()
@@ -319,6 +348,50 @@ private slots:
         QMenu* menu = w.findChild<QMenu*>("menuLoad_profile");
         QVERIFY(menu->actions().isEmpty());
         QVERIFY(!menu->isEnabled());
+    }
+
+    // A corrupt last layout, written as a hostile or broken store would hold
+    // it: the start restores what it can, at once, with every window inside
+    // the MDI area and no larger than it.
+    void corruptLastLayout_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("count");
+        const QByteArray placed = "services\\1\\pos=@Point(10 10)\nservices\\1\\size=@Size(300 200)\n";
+        const QByteArray usbl = placed + "services\\1\\USBLTracking=true\n";
+        QTest::newRow("USBL window at the lowest position")
+            << usbl + "services\\1\\USBLTracking_pos=@Point(-2147483648 0)\n" << 1;
+        QTest::newRow("USBL window of a huge size") << usbl + "services\\1\\USBLTracking_size=@Size(40000 40000)\n"
+                                                    << 1;
+        QTest::newRow("USBL window far out and negative size")
+            << usbl + "services\\1\\USBLTracking_pos=@Point(2147483647 2147483647)\n"
+                      "services\\1\\USBLTracking_size=@Size(-5 -2147483648)\n"
+            << 1;
+        QTest::newRow("service window at the extremes") << QByteArray("services\\1\\pos=@Point(-2147483648 -2147483648)\n"
+                                                                      "services\\1\\size=@Size(2147483647 2147483647)\n")
+                                                        << 1;
+        QTest::newRow("two thousand million services") << placed << 2000000000;
+    }
+    void corruptLastLayout()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(int, count);
+        {
+            QFile file(store().fileName());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[General]\nconfig_version=1.1\n\n[__last_layout]\n"
+                       "services\\1\\name=Test service\nservices\\1\\interface=mock\nservices\\1\\address=a\n"
+                       + entry + "services\\size=" + QByteArray::number(count) + "\n");
+        }
+        ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Ok));
+        MainWindow w;
+        w.show();
+        w.init();
+        QCOMPARE(w.loadedServices().size(), 1);
+        const QRect area(QPoint(0, 0), mdi(w)->viewport()->size());
+        for (QMdiSubWindow* window : mdi(w)->subWindowList())
+            QVERIFY2(area.contains(window->geometry()), qPrintable(window->windowTitle()));
+        w.closeAllSubWindows();
     }
 
     // Closing with services saves them as the last layout, which the next

@@ -171,6 +171,10 @@ private slots:
                                                 << "1500 m/s";
         QTest::newRow("zero sound speed is no figure") << Answers { { "?CA", "0" }, { "?T", "100000" } } << na
                                                        << "100000" + us << na;
+        QTest::newRow("travel time beyond any acoustic range")
+            << Answers { { "?CA", "1500" }, { "?T", "2147483647" } } << na << na << "1500 m/s";
+        QTest::newRow("sound speed far outside water")
+            << Answers { { "?CA", "2147483647" }, { "?T", "100000" } } << na << "100000" + us << na;
     }
 
     void travelTimeAndSoundSpeed()
@@ -216,6 +220,38 @@ private slots:
         QVERIFY(!curve(tracking, "signalPlot", "CH2 LEVEL")); // not a number
         QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 L2RBITRATE")), 1800.0);
         QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 R2LBITRATE")), 1700.0);
+    }
+
+    // Corrupt figures are dropped before they are recorded: one non-finite
+    // or absurd value would make a chart's scale unusable (or unbounded).
+    void unusableFiguresAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("report");
+        QTest::newRow("nan") << QByteArray("CH2 RMS=nan LEVEL=nan L2RBITRATE=nan,1,2 R2LBITRATE=nan,1,2");
+        QTest::newRow("inf") << QByteArray("CH2 RMS=inf LEVEL=-inf L2RBITRATE=inf,1,2 R2LBITRATE=-inf,1,2");
+        QTest::newRow("1e308") << QByteArray("CH2 RMS=1e308 LEVEL=-1e308 L2RBITRATE=1e308,1,2 R2LBITRATE=1e308,1,2");
+        QTest::newRow("negative bit rates") << QByteArray("CH2 L2RBITRATE=-5,1,2 R2LBITRATE=-1e9,1,2");
+        QTest::newRow("garbage") << QByteArray("CH2 RMS=\x01\xff LEVEL= L2RBITRATE=,,, R2LBITRATE=x");
+        QTest::newRow("a channel word of 100 kB") << "CH" + QByteArray(100 * 1024, '2') + " RMS=70 LEVEL=3";
+    }
+
+    void unusableFiguresAreDropped()
+    {
+        QFETCH(QByteArray, report);
+        Scripted modem;
+        QVERIFY(modem.open());
+        QVERIFY(modem.answer({ { "?X", report }, { "?X", "CH3 RMS=70" } }));
+        // The charts are redrawn with the next poll.
+        QVERIFY(modem.readUntil("+++AT?T", 2));
+        QWidget* tracking = modem.tracking;
+        QTRY_VERIFY(curve(tracking, "signalPlot", "CH3 RMS"));
+        QCOMPARE(tracking->findChild<QwtPlot*>("signalPlot")->itemList(QwtPlotItem::Rtti_PlotCurve).size(), 1);
+        QVERIFY(tracking->findChild<QwtPlot*>("bitratePlot")->itemList(QwtPlotItem::Rtti_PlotCurve).isEmpty());
+        for (const char* name : { "signalPlot", "bitratePlot", "distancePlot" }) {
+            auto* plot = tracking->findChild<QwtPlot*>(name);
+            const QwtInterval shown = plot->axisInterval(QwtPlot::yLeft);
+            QVERIFY2(qIsFinite(shown.minValue()) && qIsFinite(shown.maxValue()) && shown.width() < 1e7, name);
+        }
     }
 
     void againstTheSimulator()

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 // The tracking window without a modem: samples in, chart data out, over the
@@ -211,6 +213,61 @@ private slots:
             QVERIFY(view.minimumSizeHint().width() <= 800);
             QVERIFY(view.minimumSizeHint().height() <= 600);
         }
+    }
+
+    // Whatever the modem says, the pane holds a bounded amount of text and
+    // takes each answer in at once.
+    void logPaneBoundsAnswers_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLength");
+        QTest::newRow("one line of 1 MB") << 1 << 1024 * 1024;
+        QTest::newRow("45000 lines") << 45000 << 20;
+        QTest::newRow("5000 lines of 10 kB") << 5000 << 10 * 1024;
+    }
+
+    void logPaneBoundsAnswers()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineLength);
+        ModemLogPane pane;
+        QStringList answer;
+        for (int i = 0; i < lines; ++i)
+            answer << QString::number(i).leftJustified(lineLength, 'x');
+        QSignalSpy changes(pane.document(), &QTextDocument::contentsChange);
+        pane.appendLines(QDateTime::fromMSecsSinceEpoch(Start), answer);
+
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(pane.blockCount(), qMin(lines, ModemLogPane::DefaultMaxLines));
+        const QString stamp = QDateTime::fromMSecsSinceEpoch(Start).toString("yyyy-MM-dd HH:mm:ss.zzz ");
+        const int longest = stamp.size() + ModemLogPane::MaxLineLength + 1;
+        QVERIFY(pane.toPlainText().size() <= ModemLogPane::DefaultMaxLines * (longest + 1));
+        // The newest line is there, cut where it was too long.
+        const QString last = pane.document()->lastBlock().text();
+        QVERIFY2(last.startsWith(stamp + QString::number(lines - 1)) && last.size() <= longest, qPrintable(last.left(80)));
+    }
+
+    // Distance and travel time come every second while the link lives: older
+    // ones say how old they are.
+    void oldFiguresShowTheirAge()
+    {
+        TrackingView view;
+        auto* age = view.findChild<QLabel*>("figuresAgeLabel");
+        auto* distance = view.findChild<QLabel*>("distanceLabel");
+        view.addSample("", "T", Start, 102687);
+        view.showDistance(154.03);
+        view.refresh(Start + 1000);
+        QCOMPARE(age->text(), QString());
+        QVERIFY(distance->isEnabled());
+
+        view.refresh(Start + 12500);
+        QCOMPARE(age->text(), QString("(12 s ago)"));
+        QVERIFY(!distance->isEnabled());
+        QVERIFY(!view.findChild<QLabel*>("propagationTimeLabel")->isEnabled());
+
+        view.addSample("", "T", Start + 13000, 102690);
+        QCOMPARE(age->text(), QString());
+        QVERIFY(distance->isEnabled());
     }
 
     void logPaneKeepsTheNewestLines()

@@ -1,7 +1,8 @@
 #ifndef PTYPAIR_H
 #define PTYPAIR_H
 
-#include <QProcess>
+#include "PeerProcess.h"
+
 #include <QStringList>
 
 // Two pseudo-terminals joined by socat: what is written to one arrives on the
@@ -23,7 +24,7 @@ public:
     QString b() const { return names.value(1); }
 
 private:
-    QProcess socat;
+    PeerProcess socat;
     QStringList names;
 };
 

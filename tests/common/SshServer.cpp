@@ -1,29 +1,29 @@
 #include "SshServer.h"
 
+#include "PeerProcess.h"
+#include "PeerRegistry.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QTcpServer>
-#include <QThread>
 #include <QUuid>
 
 #include <csignal>
-#include <sys/prctl.h>
-#include <sys/types.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
-// The server dies with the test process, even when the test crashes.
-class ServerProcess : public QProcess
+QString accountName()
 {
-protected:
-    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
-};
+    const passwd* entry = getpwuid(geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
 
 } // namespace
 
-const QString SshServer::User = "oxatest";
+const QString SshServer::User = accountName();
 
 QString runProgram(const QString& program, const QStringList& args, const QByteArray& input)
 {
@@ -39,6 +39,8 @@ QString runProgram(const QString& program, const QStringList& args, const QByteA
     return QString();
 }
 
+SshServer::SshServer() = default;
+
 SshServer::~SshServer()
 {
     stop();
@@ -46,27 +48,23 @@ SshServer::~SshServer()
 
 QString SshServer::prepare(const QString& folder)
 {
-    accountLock.setStaleLockTime(0);
-    if (!accountLock.tryLock(240000))
-        return "the test account stays busy";
+    if (User.isEmpty())
+        return "the account this test runs as has no name";
     dir = folder;
+    peers.reset(new PeerRegistry(folder));
     password = QUuid::createUuid().toString(QUuid::Id128);
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost))
         return "no free port";
     port = probe.serverPort();
     probe.close();
-    // The server refuses to start without its privilege-separation folder.
-    if (!QDir().mkpath("/run/sshd"))
+    if (!QDir().mkpath(dir + "/sshd-home"))
+        return "cannot create " + dir + "/sshd-home";
+    // Run as root, the server refuses to start without its privilege-separation
+    // folder, the one the system's own sshd uses; as any other user it needs none.
+    if (geteuid() == 0 && !QDir().mkpath("/run/sshd"))
         return "cannot create /run/sshd";
-    if (!runProgram("id", { "-u", User }).isEmpty()) {
-        // Home "/" exists everywhere, so the server has no complaint about
-        // it to add to every command's standard error.
-        const QString problem = runProgram("useradd", { "-M", "-d", "/", "-s", "/bin/sh", User });
-        if (!problem.isEmpty())
-            return problem;
-    }
-    return runProgram("chpasswd", {}, (User + ":" + password + "\n").toLatin1());
+    return QString();
 }
 
 QString SshServer::start(const QString& keyType, const QString& forceCommand)
@@ -89,21 +87,30 @@ QString SshServer::start(const QString& keyType, const QString& forceCommand)
                     "PubkeyAuthentication no\n"
                     "AuthorizedKeysFile none\n"
                     "UsePAM no\n"
-                    "PermitRootLogin no\n"
-                    "AllowUsers %3\n"
+                    "PermitRootLogin %3\n"
+                    "AllowUsers %4\n"
+                    "SetEnv %5\n"
                     "StrictModes no\n"
                     "UseDNS no\n"
                     "PrintMotd no\n"
                     "PrintLastLog no\n"
                     "LogLevel INFO\n")
                 .arg(port)
-                .arg(key, User)
+                .arg(key, geteuid() == 0 ? "yes" : "no", User, marker())
                 .toLatin1());
     if (!forceCommand.isEmpty())
         f.write(("ForceCommand " + forceCommand + "\n").toLatin1());
     f.close();
 
-    process.reset(new ServerProcess);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", OXA_SSHD_ACCOUNT_LIBRARY);
+    env.insert("OXA_SSHD_USER", User);
+    env.insert("OXA_SSHD_HOME", dir + "/sshd-home");
+    env.insert("OXA_SSHD_PASSWORD", password);
+    // The listener and the processes serving each login inherit this; sessions get it through SetEnv.
+    env.insert(PeerRegistry::markerName(), peers->markerValue());
+    process.reset(new PeerProcess);
+    process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start("/usr/sbin/sshd", { "-D", "-e", "-f", config });
     QByteArray log;
@@ -120,71 +127,44 @@ QString SshServer::start(const QString& keyType, const QString& forceCommand)
 
 void SshServer::stop()
 {
-    if (!process)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(3000))
-        process->kill();
-    process->waitForFinished(3000);
-    process.reset();
-}
-
-namespace {
-
-struct ProcessEntry
-{
-    qint64 pid;
-    qint64 parent;
-    qint64 session;
-};
-
-QList<ProcessEntry> processes()
-{
-    QList<ProcessEntry> all;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid pgrp session ...: the name may hold blanks.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        // A zombie has let go of everything it held; only its parent can clear it.
-        if (fields.size() > 3 && fields.at(0) != "Z")
-            all.append({ entry.toLongLong(), fields.at(1).toLongLong(), fields.at(3).toLongLong() });
+    if (process) {
+        killSessions();
+        process->terminate();
+        if (!process->waitForFinished(3000))
+            process->kill();
+        process->waitForFinished(3000);
+        process.reset();
     }
-    return all;
+    if (peers)
+        peers->killProcesses();
 }
 
-} // namespace
+int SshServer::freezeSessions()
+{
+    if (!process || !peers)
+        return 0;
+    int stopped = 0;
+    for (qint64 pid : peers->processes(process->processId()))
+        stopped += ::kill(pid_t(pid), SIGSTOP) == 0 ? 1 : 0;
+    return stopped;
+}
 
 int SshServer::killSessions()
 {
-    if (!process)
-        return 0;
-    // Each login is a session of its own, led by a child of the listener; a
-    // process it forks while being killed stays in that session, so the kill
-    // goes on until the sessions are empty.
-    QSet<qint64> sessions;
-    for (const ProcessEntry& p : processes())
-        if (p.parent == process->processId())
-            sessions.insert(p.session);
-    int killed = 0;
-    for (int round = 0; round < 50; ++round) {
-        int found = 0;
-        for (const ProcessEntry& p : processes()) {
-            if (sessions.contains(p.session) && p.pid != process->processId()) {
-                ++found;
-                killed += ::kill(pid_t(p.pid), SIGKILL) == 0 ? 1 : 0;
-            }
-        }
-        if (found == 0)
-            break;
-        QThread::msleep(20);
-    }
-    return killed;
+    return process && peers ? peers->killProcesses(process->processId()) : 0;
 }
 
 QString SshServer::address() const
 {
     return QString("%1:%2@127.0.0.1:%3").arg(User, password).arg(port);
+}
+
+qint64 SshServer::processId() const
+{
+    return process ? process->processId() : 0;
+}
+
+QString SshServer::marker() const
+{
+    return peers ? PeerRegistry::markerName() + "=" + peers->markerValue() : QString();
 }

@@ -1,6 +1,8 @@
 #ifndef VIRTUALDISPLAY_H
 #define VIRTUALDISPLAY_H
 
+#include "PeerProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -33,7 +35,7 @@ public:
 private:
     bool xdotool(const QStringList& args, QString* output = nullptr);
 
-    QProcess server;
+    PeerProcess server;
     QString display;
 };
 

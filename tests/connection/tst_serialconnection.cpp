@@ -212,6 +212,11 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QVERIFY2(errors.at(0).at(0).toString().startsWith("Lost serial port " + device + ": "),
                  qPrintable(errors.at(0).at(0).toString()));
+        QCOMPARE(c->lastFailure(), AbstractConnection::Failure::DeviceGone);
+        QCOMPARE(c->failureText(), QString("device gone"));
+        // Still gone at the next attempt: the same words.
+        QVERIFY(!c->open());
+        QCOMPARE(c->lastFailure(), AbstractConnection::Failure::DeviceGone);
 
         QVERIFY(pair.start(device));
         QVERIFY(c->open());

@@ -1,3 +1,4 @@
+#include "FullBacklogServer.h"
 #include "MessageLog.h"
 #include "TcpConnection.h"
 
@@ -61,6 +62,8 @@ private slots:
         QVERIFY(!c.open());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QString("Wrong address"));
+        QCOMPARE(c.lastFailure(), AbstractConnection::Failure::InvalidAddress);
+        QVERIFY(c.failureNeedsUser());
     }
 
     void interfaceNameAndLineEnd()
@@ -158,6 +161,48 @@ private slots:
         QCOMPARE(errors.at(0).at(0).toString(), "Can't connect to " + addr);
         QTest::qWait(300);
         QCOMPARE(failed.count(), 1);
+    }
+
+    // Why a connect failed, in words the window can show, kept through the
+    // next attempt until a link is up; none of these needs the user.
+    void failureInWords_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("peer"); // 0 closed port, 1 port that never answers
+        QTest::addColumn<AbstractConnection::Failure>("failure");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << "127.0.0.1" << 0 << AbstractConnection::Failure::Refused << "connection refused";
+        QTest::newRow("no answer") << "127.0.0.1" << 1 << AbstractConnection::Failure::TimedOut << "timed out";
+        QTest::newRow("unknown host") << "no-such-host.invalid" << 0 << AbstractConnection::Failure::HostNotFound
+                                      << "host not found";
+    }
+    void failureInWords()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, peer);
+        QFETCH(AbstractConnection::Failure, failure);
+        QFETCH(QString, text);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        quint16 port = closed.serverPort();
+        closed.close();
+        FullBacklogServer unanswered;
+        if (peer == 1) {
+            QVERIFY(unanswered.start());
+            port = unanswered.port();
+        }
+        TcpConnection c(QString("%1:%2").arg(host).arg(port));
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
+        QVERIFY(c.open());
+        QVERIFY(failed.wait(3000));
+        QCOMPARE(c.lastFailure(), failure);
+        QCOMPARE(c.failureText(), text);
+        QVERIFY(!c.failureNeedsUser());
+        c.close();
+        QVERIFY(c.open());
+        QCOMPARE(c.lastFailure(), failure);
+        QVERIFY(failed.wait(3000));
+        QCOMPARE(c.lastFailure(), failure);
     }
 
     // A link that is up and down again before the 2000 ms check still counts

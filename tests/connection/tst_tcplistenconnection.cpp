@@ -57,6 +57,9 @@ private slots:
         QTest::newRow("port 0") << "0.0.0.0:0";
         QTest::newRow("negative port") << "0.0.0.0:-1";
         QTest::newRow("no port number") << "0.0.0.0:";
+        QTest::newRow("host name") << "localhost:9800";
+        QTest::newRow("unknown option") << "0.0.0.0:9800:many";
+        QTest::newRow("four fields") << "0.0.0.0:9800:single:x";
     }
     void wrongAddress()
     {
@@ -66,37 +69,65 @@ private slots:
         QVERIFY(!c.open());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QString("Wrong address"));
+        QCOMPARE(c.lastFailure(), AbstractConnection::Failure::InvalidAddress);
     }
 
-    // Whatever the address part says, the port is served on every local
-    // IPv4 address: 127.0.0.2 reaches it as well as 127.0.0.1.
-    void listensOnAllLocalAddresses_data()
+    // A local address given is the only one listened on; an empty one, or
+    // 0.0.0.0, takes every local IPv4 address. Until a peer comes the window
+    // says where the modem is awaited.
+    void localAddressBinds_data()
     {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("clientHost");
-        QTest::newRow("any, via 127.0.0.1") << "0.0.0.0" << "127.0.0.1";
-        QTest::newRow("foreign ip, via 127.0.0.1") << "10.1.2.3" << "127.0.0.1";
-        QTest::newRow("foreign ip, via 127.0.0.2") << "10.1.2.3" << "127.0.0.2";
-        QTest::newRow("empty ip, via 127.0.0.2") << "" << "127.0.0.2";
+        QTest::addColumn<bool>("reached");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("any, via 127.0.0.1") << "0.0.0.0" << "127.0.0.1" << true << "0.0.0.0";
+        QTest::newRow("empty, via 127.0.0.2") << "" << "127.0.0.2" << true << "0.0.0.0";
+        QTest::newRow("127.0.0.2, via 127.0.0.2") << "127.0.0.2" << "127.0.0.2" << true << "127.0.0.2";
+        QTest::newRow("127.0.0.2, via 127.0.0.1") << "127.0.0.2" << "127.0.0.1" << false << "127.0.0.2";
     }
-    void listensOnAllLocalAddresses()
+    void localAddressBinds()
     {
         QFETCH(QString, ip);
         QFETCH(QString, clientHost);
-        MessageLog log;
+        QFETCH(bool, reached);
+        QFETCH(QString, shown);
         const quint16 port = freePort();
         const QString address = QString("%1:%2").arg(ip).arg(port);
         TcpListenConnection c(address);
         QCOMPARE(c.interfaceName(), QString("tcpl"));
         QSignalSpy statuses(&c, SIGNAL(status(QString)));
         QVERIFY(c.open());
-        QVERIFY(log.all().contains("TcpListenConnection::open(): ignore IP, use only port"));
         QVERIFY(!c.isConnected());
-        QCOMPARE(statuses.count(), 0);
-        QVERIFY(connectClient(c, port, clientHost));
-        QVERIFY(c.isConnected());
         QCOMPARE(statuses.count(), 1);
-        QCOMPARE(statuses.at(0).at(0).toString(), "Connected to " + address);
+        QCOMPARE(statuses.at(0).at(0).toString(), QString("Waiting for the modem on %1:%2").arg(shown).arg(port));
+
+        QTcpSocket peer;
+        QSignalSpy refused(&peer, &QAbstractSocket::errorOccurred);
+        QSignalSpy up(&c, &AbstractConnection::connected);
+        peer.connectToHost(clientHost, port);
+        if (!reached) {
+            QVERIFY(refused.wait(2000));
+            QCOMPARE(peer.error(), QAbstractSocket::ConnectionRefusedError);
+            QCOMPARE(up.count(), 0);
+            return;
+        }
+        QVERIFY(up.wait(2000));
+        QVERIFY(c.isConnected());
+        QCOMPARE(statuses.count(), 2);
+        QCOMPARE(statuses.at(1).at(0).toString(), "Connected to " + address);
+    }
+
+    // An address this host does not have cannot be listened on; the attempt
+    // says why without a message box.
+    void foreignLocalAddressFails()
+    {
+        TcpListenConnection c(QString("192.0.2.1:%1").arg(freePort()));
+        QSignalSpy errors(&c, SIGNAL(error(QString)));
+        QVERIFY(!c.open());
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(c.lastFailure(), AbstractConnection::Failure::Other);
+        QVERIFY(!c.failureText().isEmpty());
     }
 
     void bytesBothWaysWithSignatureMessages()
@@ -166,11 +197,56 @@ private slots:
         QVERIFY(second);
         QCOMPARE(connected.count(), 2);
         QCOMPARE(disconnected.count(), 0);
-        QCOMPARE(statuses.count(), 2);
-        QCOMPARE(statuses.at(1).at(0).toString(), "Connected to " + address);
+        QStringList said;
+        for (const QList<QVariant>& args : statuses)
+            said << args.at(0).toString();
+        const QString waiting = "Waiting for the modem on " + address;
+        QCOMPARE(said, QStringList({ waiting, "Connected to " + address, waiting, "Connected to " + address }));
         c.write("hi");
         QVERIFY(waitForBytes(*second, 2));
         QCOMPARE(second->readAll(), QByteArray("hi"));
+    }
+
+    // A second peer while one is served: by default it takes the link over,
+    // with ":single" it is turned away. Either way the window says so, the
+    // peer let go reads end-of-file, and writes reach only the served one.
+    void secondPeer_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::newRow("replaces the first") << false;
+        QTest::newRow("refused") << true;
+    }
+    void secondPeer()
+    {
+        QFETCH(bool, single);
+        const quint16 port = freePort();
+        TcpListenConnection c(QString("127.0.0.1:%1%2").arg(port).arg(single ? ":single" : ""));
+        QVERIFY(c.open());
+        auto first = connectClient(c, port);
+        QVERIFY(first);
+        QSignalSpy statuses(&c, &AbstractConnection::status);
+        QSignalSpy up(&c, &AbstractConnection::connected);
+        QTcpSocket second;
+        second.connectToHost("127.0.0.1", port);
+        QVERIFY(second.waitForConnected(2000));
+        const QString firstName = QString("127.0.0.1:%1").arg(first->localPort());
+        const QString secondName = QString("127.0.0.1:%1").arg(second.localPort());
+        QTRY_VERIFY(statuses.count() >= 1);
+
+        QTcpSocket& served = single ? *first : second;
+        QTcpSocket& letGo = single ? second : *first;
+        QCOMPARE(statuses.last().at(0).toString(),
+                 single ? "Refused a second modem connection from " + secondName + ": " + firstName + " is connected"
+                        : "Modem connection from " + secondName + " replaced the one from " + firstName);
+        QCOMPARE(up.count(), single ? 0 : 1);
+        QVERIFY(letGo.state() == QAbstractSocket::UnconnectedState || letGo.waitForDisconnected(2000));
+        QCOMPARE(letGo.error(), QAbstractSocket::RemoteHostClosedError);
+
+        c.write("news");
+        QVERIFY(waitForBytes(served, 4));
+        QCOMPARE(served.readAll(), QByteArray("news"));
+        QCOMPARE(letGo.readAll(), QByteArray());
+        QCOMPARE(served.state(), QAbstractSocket::ConnectedState);
     }
 
     // A newer client replaces the served one; when the replaced one goes away
@@ -247,7 +323,7 @@ private slots:
         QVERIFY(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
         QVERIFY(c.isConnected());
         QCOMPARE(disconnected.count(), 0);
-        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(statuses.count(), 3); // waiting twice, then connected
         QCOMPARE(c.write("dropped"), qint64(7));
 
         QTcpServer probe;

@@ -23,6 +23,14 @@ public:
     static void statusTick(Modem& m) { m.connectionStatusTimerSlot(); }
     static void deactivate(Modem& m) { m.deactivatedSlot(); }
     static void stopStatusTimer(Modem& m) { m.statusTimer.stop(); }
+    // Received bytes held by the scanner that are not yet user data: the
+    // fields of the answer line it is in.
+    static int scannerBytes(const Modem& m)
+    {
+        const BackEscSeqProcessor& p = m.processor;
+        return p.name.size() + p.lengthText.size() + p.payload.capacity();
+    }
+
 };
 
 #endif

@@ -153,6 +153,11 @@ private slots:
                                       << QStringList { "instantMessageAvailable(hi)", "instantMessageReceived(1,hi)" };
         QTest::newRow("RECVIM line feed") << QByteArray() << QByteArray("RECVIM,2,1,2,ack,1,2,3,4,5,a\nb")
                                           << QStringList { "instantMessageAvailable(a\nb)", "instantMessageReceived(1,a\nb)" };
+        QTest::newRow("RECVIM zero byte") << QByteArray() << QByteArray("RECVIM,2,1,2,ack,1,2,3,4,5,a\0b", 30)
+                                          << QStringList { QString("instantMessageAvailable(a") + QChar(0) + "b)",
+                                                           QString("instantMessageReceived(1,a") + QChar(0) + "b)" };
+        QTest::newRow("?X log zero byte") << QByteArray("?X") << QByteArray("one\0\r\ntwo", 9)
+                                          << QStringList { QString("logAvailable(one") + QChar(0) + "|two)" };
         QTest::newRow("RADDR") << QByteArray() << QByteArray("RADDR,12") << QStringList { "remoteAddressAvailable(12)" };
         QTest::newRow("RADDR trailing") << QByteArray() << QByteArray("RADDR,12x") << QStringList();
         QTest::newRow("DROPCNT") << QByteArray() << QByteArray("DROPCNT,40") << QStringList { "bytesDropped(40)" };
@@ -270,19 +275,85 @@ private slots:
         }
     }
 
-    // A length field far beyond any real answer makes the scanner consume
-    // the payload without keeping it, and drop the line.
-    void overlongLineIsConsumedNotKept()
+    // A header the scanner cannot trust is refused, counted and logged, and
+    // what follows it is scanned again: the user data behind it and the
+    // answer lines in it survive, whatever the chunks.
+    void refusedHeadersAreRescanned_data()
     {
-        const int length = BackEscSeqProcessor::MaxFieldSize + 1;
-        QByteArray chunk = "a+++AT?AL:" + QByteArray::number(length) + ":";
-        chunk += QByteArray(length, '7') + "\r\nb" + answerLine("?AL", "2");
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("refused");
+        const QByteArray next = answerLine("?AL", "2");
+        const QStringList nextEvent { "localAddressAvailable(2)" };
+        QTest::newRow("length over the limit")
+            << "a+++AT?S:2000000000:user" + next << QByteArray("auser") << nextEvent << 1;
+        QTest::newRow("length one over the limit")
+            << "a+++AT?S:" + QByteArray::number(BackEscSeqProcessor::MaxPayloadSize + 1) + ":user" + next
+            << QByteArray("auser") << nextEvent << 1;
+        QTest::newRow("negative length") << "a+++AT?S:-5:ONLINE 1 2\r\n" + next
+                                         << QByteArray("aONLINE 1 2\r\n") << nextEvent << 1;
+        QTest::newRow("length field too long")
+            << "a+++AT?S:" + QByteArray(BackEscSeqProcessor::MaxLengthTextSize + 4, '1') + ":b" + next
+            << QByteArray("a1111:b") << nextEvent << 1;
+        QTest::newRow("name too long") << "a+++AT" + QByteArray(BackEscSeqProcessor::MaxNameSize + 3, 'N') + ":1:5\r\nb"
+                                       << QByteArray("aNNN:1:5\r\nb") << QStringList() << 1;
+        QTest::newRow("answer line inside a refused payload")
+            << "+++AT?S:-1:" + next + "x" << QByteArray("x") << nextEvent << 1;
+        QTest::newRow("two refused in a row") << "+++AT?S:99999999:+++AT?T:-1:" + next << QByteArray() << nextEvent << 2;
+        // Not refused: a length that is not a number counts as 0.
+        QTest::newRow("length not a number") << QByteArray("+++AT?AL:x:\r\nz") << QByteArray("z")
+                                             << QStringList { "localAddressAvailable(0)" } << 0;
+        QTest::newRow("longest name and payload")
+            << "+++AT" + QByteArray(BackEscSeqProcessor::MaxNameSize, 'N') + ":"
+                + QByteArray::number(BackEscSeqProcessor::MaxPayloadSize) + ":"
+                + QByteArray(BackEscSeqProcessor::MaxPayloadSize, '7') + "\r\nz"
+            << QByteArray("z") << QStringList() << 0;
+    }
+    void refusedHeadersAreRescanned()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, events);
+        QFETCH(int, refused);
+        for (const int cut : { int(stream.size()), 7, 1 }) {
+            QList<QByteArray> chunks;
+            for (int at = 0; at < stream.size(); at += cut)
+                chunks << stream.mid(at, cut);
+            MessageLog log;
+            BackEscSeqProcessor p(nullptr);
+            SignalRecorder recorder(&p);
+            QCOMPARE(feed(p, chunks).join(), output);
+            QCOMPARE(recorder.events, events);
+            int logged = 0;
+            for (const QString& message : log.all())
+                logged += message.startsWith("Answer header refused (");
+            QCOMPARE(logged, refused);
+            if (refused > 0)
+                QVERIFY(log.containsPart(QString("%1 so far").arg(refused)));
+        }
+    }
+
+    // Dropped-bytes counts that are no count of bytes are refused.
+    void droppedBytesCounts_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("largest") << answerLine("?ZD1", "2147483647") << QStringList { "bytesDropped(2147483647)" };
+        QTest::newRow("beyond int") << answerLine("?ZD1", "2147483648") << QStringList();
+        QTest::newRow("negative") << answerLine("?ZD1", "-5") << QStringList();
+        QTest::newRow("not a number") << answerLine("?ZD1", "x") << QStringList();
+        QTest::newRow("empty") << answerLine("?ZD1", "") << QStringList();
+        QTest::newRow("notification beyond int") << answerLine("", "DROPCNT,99999999999") << QStringList();
+        QTest::newRow("notification zero") << answerLine("", "DROPCNT,0") << QStringList { "bytesDropped(0)" };
+    }
+    void droppedBytesCounts()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, events);
         MessageLog log;
-        BackEscSeqProcessor p(nullptr);
-        SignalRecorder recorder(&p);
-        QCOMPARE(feed(p, { chunk }), QList<QByteArray> { "ab" });
-        QCOMPARE(recorder.events, QStringList { "localAddressAvailable(2)" });
-        QVERIFY(log.all().contains("Answer line too long, dropped"));
+        QCOMPARE(decode(line), events);
+        QCOMPARE(log.containsPart("Corrupted dropped bytes count"), events.isEmpty());
     }
 };
 

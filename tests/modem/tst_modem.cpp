@@ -374,6 +374,64 @@ private slots:
         QCOMPARE(ModemTestAccess::commandText(*modem), rest);
     }
 
+    // A modem that never ends its line, or puts zero bytes into its text,
+    // gets only whole lines up to the length limit through; nothing is held
+    // beyond that limit and no log line grows with the text.
+    void commandTextBounded_data()
+    {
+        const int limit = Modem::MaxCommandLineLength;
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("zero bytes") << QList<QByteArray> { QByteArray("O\0K\r\nA\0", 8), QByteArray("B\r\nC") }
+                                    << QStringList({ "OK", "AB" }) << "C";
+        QTest::newRow("longest line") << QList<QByteArray> { QByteArray(limit, 'a'), "\r\nOK\r\n" }
+                                      << QStringList({ QString(limit, 'a'), "OK" }) << "";
+        QTest::newRow("unended line over the limit")
+            << QList<QByteArray> { QByteArray(limit / 2 + 1, 'a'), QByteArray(limit / 2, 'a'), "bb", "b\r\nOK\r\nP" }
+            << QStringList { "OK" } << "P";
+        QTest::newRow("long line in one chunk")
+            << QList<QByteArray> { QByteArray(limit + 1, 'a') + "\r\nOK\r\n" } << QStringList { "OK" } << "";
+        QTest::newRow("long bare line feed line")
+            << QList<QByteArray> { QByteArray(limit + 1, 'a'), "\nOK\n" } << QStringList { "OK" } << "";
+    }
+    void commandTextBounded()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, rest);
+        QVERIFY(toCommandMode());
+        log->clear();
+        for (const QByteArray& chunk : chunks)
+            QVERIFY(toModem(chunk));
+        QStringList expected;
+        for (const QString& a : answers)
+            expected << "commandAnswerAvailable(" + a + ")";
+        // A large chunk may take several reads.
+        QTRY_COMPARE(recorder->only({ "commandAnswerAvailable" }), expected);
+        QCOMPARE(ModemTestAccess::commandText(*modem), rest);
+        for (const QString& message : log->all())
+            QVERIFY2(message.size() < 1024, qPrintable(message.left(80)));
+    }
+
+    // Text left unfinished in command mode is gone after any change of mode:
+    // it never becomes part of a later answer.
+    void commandTextClearedAtModeSwitch()
+    {
+        QVERIFY(toCommandMode());
+        QVERIFY(toModem("PARTIAL"));
+        QVERIFY(modem->switchToDataMode());
+        QVERIFY(expectFromModem("ATO\n"));
+        QCOMPARE(ModemTestAccess::commandText(*modem), QString());
+
+        ModemTestAccess::setMode(*modem, Modem::SwitchingMode);
+        ModemTestAccess::sendEscape(*modem);
+        QVERIFY(expectFromModem("+++"));
+        recorder->events.clear();
+        QVERIFY(toModem("OK\r\nREADY\r\n"));
+        QCOMPARE(recorder->only({ "commandAnswerAvailable" }), QStringList { "commandAnswerAvailable(READY)" });
+    }
+
     // The first poll comes a second after link-up; while probing it repeats
     // "?AL", once the mode is known it asks for the status.
     void statusPoll()

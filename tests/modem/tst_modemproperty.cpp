@@ -1,3 +1,4 @@
+#include "ModemTestAccess.h"
 #include "PlusDestuffer.h"
 #include "PlusStuffer.h"
 #include "RecordedModem.h"
@@ -208,6 +209,65 @@ private slots:
             }
             QCOMPARE(buffered, qint64(wire.size()));
             QCOMPARE(written, qint64(user.size()));
+        }
+    }
+
+    // Whatever the modem sends, the driver holds no more than its stated
+    // bound of received bytes per link: one unfinished answer line in the
+    // scanner (BackEscSeqProcessor::MaxHeldBytes) and one unfinished
+    // command-mode answer (Modem::MaxCommandLineLength characters). User
+    // data is the service's and is taken as it comes.
+    void receivedBytesBounded_data()
+    {
+        const QByteArray megabyte(1 << 20, 'w');
+        QByteArray lines;
+        for (int i = 0; i < 45000; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        QByteArray fixes;
+        for (int i = 0; i < 50000; ++i)
+            fixes += answerLine(i % 2 ? "?UP" : "?UPX", i % 3 ? "1,2,nan,inf,-inf" : "1,2,1e308,3,4");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("stream");
+        QTest::newRow("length over the limit") << int(Modem::DataMode) << "+++AT?S:2000000000:" + megabyte + megabyte;
+        QTest::newRow("negative length") << int(Modem::DataMode) << "+++AT?S:-5:" + megabyte;
+        QTest::newRow("longest payload, never ended")
+            << int(Modem::DataMode)
+            << "+++AT?X:" + QByteArray::number(BackEscSeqProcessor::MaxPayloadSize) + ":" + megabyte + megabyte;
+        QTest::newRow("name without end") << int(Modem::DataMode) << "+++AT" + megabyte + megabyte;
+        QTest::newRow("length field without end") << int(Modem::DataMode) << "+++AT?S:" + QByteArray(1 << 21, '7');
+        QTest::newRow("huge instant messages")
+            << int(Modem::DataMode)
+            << answerLine("", "RECVIM,1,2,3,ack,4,5,6,7,8," + megabyte.left(BackEscSeqProcessor::MaxPayloadSize - 40))
+                .repeated(3);
+        QTest::newRow("channel word of a megabyte") << int(Modem::DataMode)
+                                                    << answerLine("?X", megabyte.left(1000000) + " RMS=1 LEVEL=2");
+        QTest::newRow("log of 45000 lines") << int(Modem::DataMode) << answerLine("?X", lines);
+        QTest::newRow("50000 fixes") << int(Modem::DataMode) << fixes;
+        QTest::newRow("largest dropped counts") << int(Modem::DataMode)
+                                                << answerLine("?ZD1", "2147483647").repeated(2) + "data";
+        QTest::newRow("command answer without line end") << int(Modem::CommandMode) << megabyte + megabyte + megabyte;
+        QTest::newRow("command answers with zero bytes")
+            << int(Modem::CommandMode) << QByteArray("OK\0\0\r\n").repeated(1000) + QByteArray(1 << 20, '\0');
+        QTest::newRow("command lines of a megabyte") << int(Modem::CommandMode) << (megabyte + "\r\n").repeated(2);
+    }
+    void receivedBytesBounded()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, stream);
+        DiscardedMessages quiet;
+        toDataMode();
+        ModemTestAccess::setMode(fixture->modem, mode);
+        for (const int chunkSize : { 4096, 65537 }) {
+            int most = 0;
+            for (int at = 0; at < stream.size(); at += chunkSize) {
+                fixture->connection->feed(stream.mid(at, chunkSize));
+                fixture->modem.readAll();
+                QVERIFY2(ModemTestAccess::scannerBytes(fixture->modem) <= BackEscSeqProcessor::MaxHeldBytes,
+                         qPrintable(QString::number(ModemTestAccess::scannerBytes(fixture->modem))));
+                QVERIFY(ModemTestAccess::commandText(fixture->modem).size() <= Modem::MaxCommandLineLength);
+                most = qMax(most, ModemTestAccess::scannerBytes(fixture->modem));
+            }
+            qInfo("%d-byte chunks: at most %d bytes held by the scanner", chunkSize, most);
         }
     }
 };

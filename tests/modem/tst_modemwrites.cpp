@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using ModemProtocol::answerLine;
 
@@ -301,6 +302,22 @@ private slots:
         QCOMPARE(ModemTestAccess::sentData(fixture->modem), QByteArray());
         QCOMPARE(fixture->modem.readAll(), QByteArray());
         QCOMPARE(fixture->recorder.only({ "bytesDropped" }), QStringList { "bytesDropped(100)" });
+    }
+
+    // Counts at the top of the range give the room back without overflowing
+    // it; what is no count changes nothing.
+    void dropsAtTheLimit()
+    {
+        toDataMode(50);
+        const QByteArray largest = answerLine("?ZD1", "2147483647");
+        fixture->connection->feed(largest + largest);
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), std::numeric_limits<int>::max());
+        QCOMPARE(fixture->recorder.only({ "bytesDropped" }),
+                 QStringList({ "bytesDropped(2147483647)", "bytesDropped(2147483647)" }));
+        fixture->connection->feed(answerLine("?S", "A B 50") + answerLine("?ZD1", "-5")
+                                  + answerLine("", "DROPCNT,4294967296"));
+        QCOMPARE(ModemTestAccess::freeSpace(fixture->modem), 50);
+        QCOMPARE(fixture->recorder.only({ "bytesDropped" }).size(), 2);
     }
 
     // Received data after the driver was told to reset is delivered, and a

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The configurator's form without a modem: what a value looks like in its
 // field, page switching, and configuration files through the file dialogs.
 class ParamdeskFormTest : public QObject
@@ -240,7 +242,9 @@ private slots:
                                    << "Cannot read " + files.filePath("huge.t4r")
                 + ": the file is larger than 65536 bytes, too large for a configuration";
         QTest::newRow("load endless device") << "loadConfigurationButton" << "/dev/zero"
-                                             << "Cannot read /dev/zero: the file is larger than 65536 bytes, too large for a configuration";
+                                             << "Cannot read /dev/zero: not a regular file";
+        QTest::newRow("load pipe") << "loadConfigurationButton" << "pipe.t4r"
+                                   << "Cannot read " + files.filePath("pipe.t4r") + ": not a regular file";
         QTest::newRow("save in missing folder") << "saveConfigurationButton" << missing
                                                 << "Cannot write file " + missing + ": No such file or directory.";
         QTest::newRow("save to full disk") << "saveConfigurationButton" << "full.t4r"
@@ -261,6 +265,9 @@ private slots:
         }
         // A disk that is full: the name opens, the text does not fit.
         QFile::link("/dev/full", files.filePath("full.t4r"));
+        // Opening a pipe for reading waits for a writer that never comes.
+        QFile::remove(files.filePath("pipe.t4r"));
+        QCOMPARE(::mkfifo(QFile::encodeName(files.filePath("pipe.t4r")).constData(), 0600), 0);
         if (!path.startsWith('/'))
             path = files.filePath(path);
 

@@ -111,6 +111,34 @@ private slots:
         QCOMPARE(configurator.errors->count(), 0);
     }
 
+    // A modem gone wrong may answer with pages of text: the form shows the
+    // start of it, and keeps its width.
+    void longAnswersAreCutInLabels_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("shown");
+        const QString eighty(80, 'x');
+        QTest::newRow("80 characters fit") << 80 << eighty;
+        QTest::newRow("81 are cut") << 81 << eighty + QChar(0x2026);
+        QTest::newRow("5000 are cut") << 5000 << eighty + QChar(0x2026);
+    }
+
+    void longAnswersAreCutInLabels()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, shown);
+        ScriptedModem modem;
+        modem.script.insert("I1", { QString(length, 'x') });
+        Configurator configurator(modem.address());
+        QVERIFY(configurator.waitForDataMode());
+        const int width = configurator.service->sizeHint().width();
+
+        QVERIFY(configurator.runSession("downloadButton"));
+        QCOMPARE(configurator.widget<QLabel>("idLabelExt")->text(), shown);
+        QVERIFY2(configurator.service->sizeHint().width() < width + 1000,
+                 qPrintable(QString("%1 -> %2").arg(width).arg(configurator.service->sizeHint().width())));
+    }
+
     void loadedValueIsUploadedAsShown()
     {
         ScriptedModem modem;

@@ -10,7 +10,7 @@ class QLabel;
 class TestService : public AbstractService, public ServiceInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "testservice.json")
     Q_INTERFACES(ServiceInterface)
 
 public:

@@ -9,7 +9,7 @@
 class TestUsblTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid)
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "testusbltracking.json")
     Q_INTERFACES(ServiceInterface UsblTrackingInterface)
 
 public:

@@ -1,4 +1,8 @@
 #include "MessageLog.h"
+#include "Modem.h"
+#include "PaintCounter.h"
+#include "QuietLog.h"
+#include "RecordingConnection.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -13,6 +17,17 @@
 #include <QtTest>
 
 #include <qwt_plot_curve.h>
+
+#include <limits>
+
+namespace {
+// A main service of its own: a modem, nothing else.
+class MainService : public AbstractService
+{
+public:
+    AbstractService* createInstance() override { return new MainService; }
+};
+} // namespace
 
 // The service fed fixes as its main service's modem delivers them, with its
 // home folder in a temporary place: log file, fix line, controls.
@@ -330,6 +345,114 @@ private slots:
         QCOMPARE(dots(Qt::blue).size(), 49);
         length->setCurrentText("10");
         QCOMPARE(dots(Qt::blue).size(), 9);
+    }
+
+    // Corrupt answers must neither reach the plot (one infinite value makes
+    // the axes unusable) nor the log; they are counted where the user sees them.
+    void unusableFixesAreCountedNotShown_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("z");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 1.0 << 2.0;
+        QTest::newRow("inf") << 1.0 << inf << 2.0;
+        QTest::newRow("-inf depth") << 1.0 << 2.0 << -inf;
+        QTest::newRow("1e308") << 1e308 << 1.0 << 2.0;
+        QTest::newRow("beyond 10000 km") << 1.0 << -1.5e7 << 2.0;
+    }
+
+    void unusableFixesAreCountedNotShown()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, z);
+
+        logTo()->setChecked(true);
+        service->usblAvailableSlot(1, 2, 10, 20, 30);
+        service->usblAvailableSlot(2, 2, x, y, z);
+        service->usblAvailableSlot(2, 2, x, y, z); // the same answer again: counted once
+        QCOMPARE(service->droppedFixes(), 1);
+        QCOMPARE(lines(defaultLog()), QStringList { "1,2,10,20,30" });
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(10, 20) });
+        QVERIFY(dots(Qt::blue).isEmpty());
+        QCOMPARE(child<QLabel>("thirdCoordinateValueLabel")->text(), QString("30"));
+        QVERIFY2(child<QLabel>("fixAgeLabel")->text().contains("1 fixes refused"),
+                 qPrintable(child<QLabel>("fixAgeLabel")->text()));
+
+        service->usblAvailableSlot(3, 2, 11, 21, 31);
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(11, 21) });
+    }
+
+    void unusableCustomPointIsRefused()
+    {
+        QSignalSpy errors(service.data(), &AbstractService::error);
+        child<QLineEdit>("customPointXLineEdit")->setText("inf");
+        child<QPushButton>("pushButton")->click();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(dots(Qt::black), QVector<QPointF> { QPointF(0, 0) });
+    }
+
+    // Fixes faster than anyone can look: every one is kept and sent on, but
+    // the plot is drawn a few times a second, not once per fix.
+    void aStreamOfFixesIsDrawnAFewTimesASecond()
+    {
+        QuietLog quiet("oxa.posplot");
+        service->resize(700, 700);
+        service->show();
+        QVERIFY(QTest::qWaitForWindowExposed(service.data()));
+        QWidget* canvas = plot()->canvas();
+        PaintCounter paints;
+        canvas->installEventFilter(&paints);
+
+        QElapsedTimer clock;
+        clock.start();
+        int key = 0;
+        while (clock.elapsed() < 1000) {
+            ++key;
+            service->usblAvailableSlot(key, 2, key % 100, key % 37, 0);
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(2 * USBLTrackingPlot::MinReplotIntervalMs);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(key > 100, qPrintable(QString("only %1 fixes").arg(key)));
+        QVERIFY2(paints.count <= elapsed / USBLTrackingPlot::MinReplotIntervalMs + 2,
+                 qPrintable(QString("%1 paints for %2 fixes in %3 ms").arg(paints.count).arg(key).arg(elapsed)));
+        // The last picture shows the last fix.
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(key % 100, key % 37) });
+        QVERIFY(paints.count >= 1);
+    }
+
+    // While the main service's link is down, the newest fix is shown as old
+    // and no poll goes out; the next fix after the link is back is current.
+    void linkDownGreysTheLastFixAndStopsPolling()
+    {
+        MainService main;
+        auto* connection = new RecordingConnection;
+        main.setModem(new Modem(connection));
+        main.start();
+        QVERIFY(main.isLinkUp());
+        main.setUSBLTrackingService(service.data());
+        service->reset();
+        service->usblAvailableSlot(1, 2, 10, 20, 30);
+        QVERIFY(QMetaObject::invokeMethod(service.data(), "statusSlot"));
+        QVERIFY(connection->allWritten().contains("+++AT?UP"));
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(10, 20) });
+
+        connection->close();
+        connection->writes.clear();
+        QVERIFY(QMetaObject::invokeMethod(service.data(), "statusSlot"));
+        QCOMPARE(connection->allWritten(), QByteArray());
+        QVERIFY(dots(Qt::red).isEmpty());
+        QCOMPARE(dots(Qt::gray), QVector<QPointF> { QPointF(10, 20) });
+        const QString age = child<QLabel>("fixAgeLabel")->text();
+        QVERIFY2(age.contains("Link down") && age.contains("Last fix 0 s ago"), qPrintable(age));
+
+        QVERIFY(connection->open());
+        QVERIFY(QMetaObject::invokeMethod(service.data(), "statusSlot"));
+        QVERIFY(connection->allWritten().contains("+++AT?UP"));
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(10, 20) });
+        QVERIFY(!child<QLabel>("fixAgeLabel")->text().contains("Link down"));
     }
 
     void indicatorShowsANewFixFor700Ms()

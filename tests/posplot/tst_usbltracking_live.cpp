@@ -1,4 +1,6 @@
 #include "AbstractService.h"
+#include "QuietLog.h"
+#include "LiveOutput.h"
 #include "Modem.h"
 #include "SimulatorProcess.h"
 #include "TcpConnection.h"
@@ -6,6 +8,8 @@
 #include "USBLTrackingPlot.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,6 +39,7 @@ class UsblTrackingLiveTest : public QObject
 
 private:
     QScopedPointer<QTemporaryDir> home;
+    QTemporaryDir settingsDir;
 
     static QVector<QPointF> dots(const USBLTracking& service, const QColor& colour)
     {
@@ -78,6 +83,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    }
+
     void init()
     {
         home.reset(new QTemporaryDir);
@@ -166,6 +177,109 @@ private slots:
         QCOMPARE(received, (QStringList { "$7,3,1.5,-2,0\r\n", "$8,3,2.5,-3,1\r\n" }));
         QCOMPARE(logLines(), (QStringList { "7,3,1.5,-2,0", "8,3,2.5,-3,1" }));
         QCOMPARE(dots(usbl, Qt::blue), QVector<QPointF> { QPointF(1.5, -2) });
+    }
+
+    // Every client connected gets every line, whoever came first.
+    void everyClientGetsEveryLine()
+    {
+        USBLTracking usbl;
+        usbl.reset();
+        QTcpSocket first;
+        QTcpSocket second;
+        QVERIFY(connectClient(first, usbl));
+        QVERIFY(connectClient(second, usbl));
+        QTRY_COMPARE(usbl.findChildren<QTcpSocket*>().size(), 2);
+
+        usbl.usblAvailableSlot(7, 3, 1.5, -2, 0);
+        usbl.usblAvailableSlot(8, 3, 2.5, -3, 1);
+        const QStringList expected { "$7,3,1.5,-2,0\r\n", "$8,3,2.5,-3,1\r\n" };
+        QStringList toFirst;
+        QStringList toSecond;
+        QTRY_COMPARE(readLines(first, toFirst), expected);
+        QTRY_COMPARE(readLines(second, toSecond), expected);
+
+        // One leaves; the other goes on.
+        first.disconnectFromHost();
+        QTRY_COMPARE(usbl.findChildren<QTcpSocket*>().size(), 1);
+        usbl.usblAvailableSlot(9, 3, 0, 0, 0);
+        QTRY_COMPARE(readLines(second, toSecond).size(), 3);
+        QCOMPARE(toSecond.last(), QString("$9,3,0,0,0\r\n"));
+    }
+
+    // What a client sends is read and forgotten: it cannot make the program
+    // hold it, and the lines still go out.
+    void clientInputIsDiscarded()
+    {
+        USBLTracking usbl;
+        usbl.reset();
+        QTcpSocket client;
+        QVERIFY(connectClient(client, usbl));
+        const QByteArray block(1024 * 1024, 'x');
+        for (int i = 0; i < 16; ++i)
+            client.write(block);
+        QTRY_COMPARE_WITH_TIMEOUT(client.bytesToWrite(), qint64(0), 20000);
+        auto* far = usbl.findChild<QTcpSocket*>();
+        QVERIFY(far);
+        QTRY_COMPARE(far->bytesAvailable(), qint64(0));
+
+        usbl.usblAvailableSlot(5, 1, 2, 3, 4);
+        QStringList received;
+        QTRY_COMPARE(readLines(client, received), QStringList { "$5,1,2,3,4\r\n" });
+    }
+
+    // A client that stops reading is let go before its lines fill the memory.
+    void clientThatDoesNotReadIsDropped()
+    {
+        QuietLog quiet("oxa.posplot");
+        USBLTracking usbl;
+        usbl.reset();
+        QTcpSocket client;
+        client.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        client.setReadBufferSize(4096);
+        QVERIFY(connectClient(client, usbl));
+        QTRY_VERIFY(usbl.findChild<QTcpSocket*>());
+        QPointer<QTcpSocket> far = usbl.findChild<QTcpSocket*>();
+
+        int key = 0;
+        while (far && far->state() == QAbstractSocket::ConnectedState && key < 2000000) {
+            for (int i = 0; i < 1000; ++i, ++key)
+                usbl.usblAvailableSlot(key + 1, 1, 2, 3, 4);
+            QCoreApplication::processEvents();
+            if (far)
+                QVERIFY2(far->bytesToWrite() <= 2 * LiveOutput::MaxBacklogBytes, qPrintable(QString::number(key)));
+        }
+        QTRY_VERIFY(!far);
+        // Reading again, it finds the end of its lines.
+        client.setReadBufferSize(0);
+        QTRY_COMPARE((client.readAll(), client.state()), QAbstractSocket::UnconnectedState);
+        QVERIFY2(key < 2000000, "the client was never dropped");
+    }
+
+    // Positions are for this workstation unless the user opens them to the
+    // network in the settings store.
+    void listensOnTheConfiguredAddress_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("loopback by default") << QVariant() << "127.0.0.1";
+        QTest::newRow("every IPv4 address") << QVariant("0.0.0.0") << "0.0.0.0";
+        QTest::newRow("not an address: loopback") << QVariant("anywhere") << "127.0.0.1";
+    }
+
+    void listensOnTheConfiguredAddress()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(QString, address);
+        QSettings().setValue("liveOutput/address", setting);
+        if (!setting.isValid())
+            QSettings().remove("liveOutput/address");
+        USBLTracking usbl;
+        usbl.reset();
+        QSettings().remove("liveOutput/address");
+        auto* server = usbl.findChild<QTcpServer*>();
+        QVERIFY(server && server->isListening());
+        QCOMPARE(server->serverAddress(), QHostAddress(address));
+        QCOMPARE(server->serverPort(), LivePort);
     }
 
     void takenPortLeavesPlotAndLog()

@@ -1,4 +1,5 @@
 #include "MessageLog.h"
+#include "QuietLog.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -200,6 +201,41 @@ private slots:
 
         plot.setAutoScale(true);
         QVERIFY(range(plot, QwtPlot::xBottom).second >= 1000);
+    }
+
+    // A long watch keeps a bounded number of fixes: the older part is
+    // thinned to every second fix, the newest ones (the longest history
+    // offered) stay as they came.
+    void keptFixesAreBoundedOldestThinned()
+    {
+        QuietLog quiet("oxa.posplot");
+        USBLTrackingPlot plot;
+        plot.setHistory(USBLTrackingPlot::UnthinnedFixes);
+        const int total = USBLTrackingPlot::MaxKeptFixes + 1;
+        for (int i = 0; i < total; ++i)
+            plot.addPoint(i, 0, 0);
+        plot.redraw();
+
+        const int old = USBLTrackingPlot::MaxKeptFixes - USBLTrackingPlot::UnthinnedFixes;
+        QCOMPARE(plot.fixCount(), old / 2 + USBLTrackingPlot::UnthinnedFixes + 1);
+        const QVector<QPointF> history = dots(plot, Qt::blue);
+        const QVector<QPointF> newest = dots(plot, Qt::red);
+        QCOMPARE(newest, QVector<QPointF> { QPointF(total - 1, 0) });
+        QCOMPARE(history.size(), USBLTrackingPlot::UnthinnedFixes - 1);
+        for (int i = 0; i < history.size(); ++i)
+            QCOMPARE(history.at(i).x(), double(total - USBLTrackingPlot::UnthinnedFixes + i));
+
+        // Drawn in full: the thinned part is every second fix, oldest first.
+        plot.setHistory(total);
+        const QVector<QPointF> all = dots(plot, Qt::blue);
+        QCOMPARE(all.at(0).x(), 0.0);
+        QCOMPARE(all.at(1).x(), 2.0);
+        QCOMPARE(all.at(old / 2 - 1).x(), double(old - 2));
+        QCOMPARE(all.at(old / 2).x(), double(old));
+
+        for (int i = total; i < 3 * USBLTrackingPlot::MaxKeptFixes; ++i)
+            plot.addPoint(i, 0, 0);
+        QVERIFY(plot.fixCount() <= USBLTrackingPlot::MaxKeptFixes);
     }
 
     void clearLeavesTheOriginAlone()

@@ -96,13 +96,30 @@ private:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // Opens and waits for the set-up to end, as the event loop runs on.
+    static bool openLink(SSHConnection& c)
+    {
+        QSignalSpy up(&c, &AbstractConnection::connected);
+        QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
+        if (!c.open())
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (up.count() + failed.count() == 0 && waited.elapsed() < 15000)
+            QTest::qWait(10);
+        return up.count() == 1 && failed.count() == 0;
+    }
+
     // Runs one command on an open connection; returns everything it printed
     // once eof() reported its end.
     static QByteArray runToEof(SSHConnection& c, const QByteArray& commandLine)
     {
         QSignalSpy eof(&c, SIGNAL(eof()));
+        QSignalSpy started(&c, &AbstractConnection::bytesWritten);
         if (c.write(commandLine) != commandLine.size())
             return "write failed";
+        if (!started.wait(5000))
+            return "not started";
         // Without the event loop the reader stays idle, so all the command's
         // output is waiting when it runs: one reader pass sees both streams.
         QThread::msleep(300);
@@ -120,6 +137,11 @@ private slots:
         qputenv("HOME", QFile::encodeName(home()));
         const QString problem = server.prepare(tmp.path());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // Both separators of the address inside the password: it is all that
+        // lies between the first ":" and the last "@".
+        server.password = "p@ss:" + server.password + "@:x";
+        const QString set = runProgram("chpasswd", {}, (SshServer::User + ":" + server.password + "\n").toLatin1());
+        QVERIFY2(set.isEmpty(), qPrintable(set));
         const QString startProblem = server.start("ed25519");
         QVERIFY2(startProblem.isEmpty(), qPrintable(startProblem));
     }
@@ -133,10 +155,12 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         const QString port = QString::number(server.port);
-        QTest::newRow("two fields") << "user@127.0.0.1";
-        QTest::newRow("five fields") << "user:pw:x@127.0.0.1:" + port;
-        QTest::newRow("colon in password") << "user:p:w@127.0.0.1:" + port;
-        QTest::newRow("at sign in password") << "user:p@w@127.0.0.1:" + port;
+        QTest::newRow("no password") << "user@127.0.0.1:" + port;
+        QTest::newRow("no port") << "user:pw@127.0.0.1";
+        QTest::newRow("no at sign") << "user:pw:127.0.0.1:" + port;
+        QTest::newRow("at sign before the colon") << "user@pw:127.0.0.1:" + port;
+        QTest::newRow("empty user") << ":pw@127.0.0.1:" + port;
+        QTest::newRow("empty host") << "user:pw@:" + port;
         QTest::newRow("empty") << "";
         QTest::newRow("port not a number") << "user:pw@127.0.0.1:ssh";
         QTest::newRow("port zero") << "user:pw@127.0.0.1:0";
@@ -153,40 +177,34 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QString("Wrong address"));
         QCOMPARE(failed.count(), 0);
+        QCOMPARE(c.lastFailure(), AbstractConnection::Failure::InvalidAddress);
+        QVERIFY(c.failureNeedsUser());
+        QCOMPARE(c.displayAddress(), QString("***"));
         QVERIFY(!log.containsPart("Error connecting"));
     }
 
-    // Any mix of "@" and ":" giving four fields is read as user, password,
-    // host, port. The link comes up without the status text and flag of the
-    // other transports; close() names the host, never another field; the same
-    // object opens again, as the service does when it retries.
-    void openCloseAndOpenAgain_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::newRow("user:password@host:port") << goodAddress();
-        QTest::newRow("user@password:host@port")
-            << QString("%1@%2:127.0.0.1@%3").arg(SshServer::User, server.password).arg(server.port);
-        QTest::newRow("user@password:host:port")
-            << QString("%1@%2:127.0.0.1:%3").arg(SshServer::User, server.password).arg(server.port);
-    }
+    // The link comes up from the event loop; close() names the host, never
+    // another field; the same object opens again, as the service does when it
+    // retries.
     void openCloseAndOpenAgain()
     {
-        QFETCH(QString, address);
         MessageLog log;
-        SSHConnection c(address);
+        SSHConnection c(goodAddress());
         QCOMPARE(c.interfaceName(), QString("ssh"));
         QSignalSpy up(&c, SIGNAL(connected()));
         QSignalSpy down(&c, SIGNAL(disconnected()));
         QSignalSpy statuses(&c, SIGNAL(status(QString)));
         QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
 
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QCOMPARE(up.count(), 1);
         QVERIFY(c.isConnected());
         const QString shown = QString("%1:***@127.0.0.1:%2").arg(SshServer::User).arg(server.port);
         QCOMPARE(c.displayAddress(), shown);
-        QCOMPARE(statuses.count(), 1);
-        QCOMPARE(statuses.at(0).at(0).toString(), "Connected to " + shown);
+        QCOMPARE(statuses.count(), 3);
+        QCOMPARE(statuses.at(0).at(0).toString(), "Connecting to " + shown);
+        QCOMPARE(statuses.at(1).at(0).toString(), "Connected to " + shown);
+        QVERIFY(statuses.at(2).at(0).toString().startsWith("Connected to " + shown + "; its new host key SHA256:"));
         const QStringList all = log.all();
         const int connectedAt = all.indexOf("Connected!");
         QVERIFY(connectedAt >= 0);
@@ -197,27 +215,38 @@ private slots:
         QVERIFY(log.all().contains("Closing ssh"));
         QCOMPARE(down.count(), 1);
         QVERIFY(!c.isConnected());
-        QCOMPARE(statuses.count(), 2);
-        QCOMPARE(statuses.at(1).at(0).toString(), QString("Disconnected from 127.0.0.1"));
+        QCOMPARE(statuses.count(), 4);
+        QCOMPARE(statuses.at(3).at(0).toString(), QString("Disconnected from 127.0.0.1"));
 
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QCOMPARE(up.count(), 2);
         QCOMPARE(runToEof(c, "echo again\n"), QByteArray("again\n"));
         QCOMPARE(failed.count(), 0);
         QVERIFY(!log.containsPart(server.password));
     }
 
-    // Nothing answers, or something answers that never speaks SSH: open()
-    // gives up within the time-out instead of holding the window.
+    // Nothing answers, or something answers that never speaks SSH, or the
+    // name is unknown: the set-up gives up within the time-out and says why,
+    // and open() itself never waits.
     void connectFailures_data()
     {
+        QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("silentPeer");
-        QTest::newRow("refused port") << false;
-        QTest::newRow("silent peer") << true;
+        QTest::addColumn<AbstractConnection::Failure>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused port") << "127.0.0.1" << false << AbstractConnection::Failure::Refused
+                                      << "connection refused";
+        QTest::newRow("silent peer") << "127.0.0.1" << true << AbstractConnection::Failure::TimedOut << "timed out";
+        // The reserved top-level name has no address anywhere.
+        QTest::newRow("unknown host") << "no-such-host.invalid" << false << AbstractConnection::Failure::HostNotFound
+                                      << "host not found";
     }
     void connectFailures()
     {
+        QFETCH(QString, host);
         QFETCH(bool, silentPeer);
+        QFETCH(AbstractConnection::Failure, failure);
+        QFETCH(QString, reason);
         QTcpServer peer;
         QVERIFY(peer.listen(QHostAddress::LocalHost));
         const quint16 port = peer.serverPort();
@@ -225,20 +254,26 @@ private slots:
             peer.close();
 
         MessageLog log;
-        SSHConnection c(QString("%1:pw@127.0.0.1:%2").arg(SshServer::User).arg(port));
+        SSHConnection c(QString("%1:pw@%2:%3").arg(SshServer::User, host).arg(port));
         ConnectionTestAccess::setConnectTimeout(c, 1);
         QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QSignalSpy errors(&c, SIGNAL(error(QString)));
         QSignalSpy up(&c, SIGNAL(connected()));
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(!c.open());
-        QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
-        QCOMPARE(failed.count(), 1);
+        QVERIFY(c.open());
+        QVERIFY2(elapsed.elapsed() < 200, qPrintable(QString::number(elapsed.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
+        QCOMPARE(c.lastFailure(), failure);
+        QCOMPARE(c.failureText(), reason);
+        QVERIFY(!c.failureNeedsUser());
         QCOMPARE(errors.count(), 0);
         QCOMPARE(up.count(), 0);
         QVERIFY(log.containsPart("Error connecting to localhost: "));
         QVERIFY(!log.all().contains("Connected!"));
+        // Nothing of the attempt is left to fire later.
+        QTest::qWait(1500);
+        QCOMPARE(failed.count(), 1);
     }
 
     void wrongCredentials_data()
@@ -260,14 +295,19 @@ private slots:
         QSignalSpy texts(&c, SIGNAL(status(QString)));
         QSignalSpy errors(&c, SIGNAL(error(QString)));
 
-        QVERIFY(!c.open());
+        QVERIFY(!openLink(c));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(up.count(), 0);
         QVERIFY(log.all().contains("Authentication failed"));
         QVERIFY(log.all().contains("user= \"" + user + "\""));
+        QCOMPARE(c.lastFailure(), AbstractConnection::Failure::AuthenticationFailed);
+        QCOMPARE(c.failureText(), QString("SSH authentication failed"));
+        QVERIFY(c.failureNeedsUser());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.at(0).at(0).toString().startsWith("SSH authentication failed"));
 
         // A second attempt on the same object meets the server afresh.
-        QVERIFY(!c.open());
+        QVERIFY(!openLink(c));
         QCOMPARE(failed.count(), 2);
         QCOMPARE(log.count("Authentication failed"), 2);
         c.close();
@@ -301,9 +341,12 @@ private slots:
 
         MessageLog log;
         StderrCapture standardError;
+        QString said;
         {
             SSHConnection c(goodAddress());
-            QVERIFY(c.open());
+            QSignalSpy statuses(&c, &AbstractConnection::status);
+            QVERIFY(openLink(c));
+            said = statuses.last().at(0).toString();
         }
         const QString firstErrors = standardError.text();
         QVERIFY(log.all().contains("The server is unknown, writing key on disk"));
@@ -313,10 +356,20 @@ private slots:
         const QByteArray written = knownHosts();
         QVERIFY2(written.contains(hostEntry().toLatin1()), written.constData());
         QCOMPARE(written.startsWith(otherHost), fileExists);
+        // The window names the key that was remembered, as the user's own
+        // tools print it.
+        const QByteArray listed = outputOf("ssh-keygen", { "-l", "-E", "sha256", "-f", knownHostsFile() });
+        const QRegularExpression fingerprint("(SHA256:[A-Za-z0-9+/]+) \\[127\\.0\\.0\\.1\\]:" + QString::number(server.port));
+        const QString remembered = fingerprint.match(QString::fromLatin1(listed)).captured(1);
+        QVERIFY2(!remembered.isEmpty(), listed.constData());
+        QVERIFY2(said.endsWith("; its new host key " + remembered + " was accepted and remembered"), qPrintable(said));
 
         log.clear();
         SSHConnection again(goodAddress());
-        QVERIFY(again.open());
+        QSignalSpy statuses(&again, &AbstractConnection::status);
+        QVERIFY(openLink(again));
+        QVERIFY(statuses.last().at(0).toString().startsWith("Connected to "));
+        QVERIFY(!statuses.last().at(0).toString().contains("host key"));
         QVERIFY(!log.all().contains("The server is unknown, writing key on disk"));
         QCOMPARE(knownHosts(), written);
     }
@@ -347,7 +400,7 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         {
             SSHConnection trusting(goodAddress());
-            QVERIFY(trusting.open());
+            QVERIFY(openLink(trusting));
         }
         const QByteArray remembered = knownHosts();
         QVERIFY(remembered.contains(hostEntry().toLatin1()));
@@ -359,10 +412,16 @@ private slots:
         SSHConnection c(goodAddress());
         QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         QSignalSpy up(&c, SIGNAL(connected()));
-        QVERIFY(!c.open());
+        QSignalSpy windowErrors(&c, &AbstractConnection::error);
+        QVERIFY(!openLink(c));
         const QString errors = standardError.text();
         QCOMPARE(failed.count(), 1);
         QCOMPARE(up.count(), 0);
+        QCOMPARE(c.lastFailure(), AbstractConnection::Failure::HostKeyChanged);
+        QVERIFY(c.failureNeedsUser());
+        QCOMPARE(windowErrors.count(), 1);
+        const QString said = windowErrors.at(0).at(0).toString();
+        QVERIFY2(said.startsWith("Host key of 127.0.0.1 changed (it now shows SHA256:"), qPrintable(said));
         for (const QString& expected : expectedErrors)
             QVERIFY2(errors.contains(expected), qPrintable(errors));
         QVERIFY(log.all().contains("Connected!"));
@@ -390,7 +449,7 @@ private slots:
         QFETCH(QByteArray, commandLine);
         QFETCH(QByteArray, expected);
         SSHConnection c(goodAddress());
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QSignalSpy ready(&c, SIGNAL(readyRead()));
         // Taken when eof() arrives: by then all of the output must be there.
@@ -412,7 +471,7 @@ private slots:
     {
         MessageLog log;
         SSHConnection c(goodAddress());
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QCOMPARE(runToEof(c, "echo first\n"), QByteArray("first\n"));
         QCOMPARE(runToEof(c, "echo second\n"), QByteArray("second\n"));
         QCOMPARE(log.count("Creating a new channel"), 2);
@@ -427,10 +486,10 @@ private slots:
         QCOMPARE(c.write("echo lost\n"), qint64(-1));
         SSHConnection refused(QString("%1:pw@127.0.0.1:1").arg(SshServer::User));
         QCOMPARE(refused.write("echo lost\n"), qint64(-1));
-        QVERIFY(!refused.open());
+        QVERIFY(!openLink(refused));
         QCOMPARE(refused.write("echo lost\n"), qint64(-1));
 
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QCOMPARE(runToEof(c, "echo found\n"), QByteArray("found\n"));
     }
 
@@ -440,7 +499,7 @@ private slots:
     void idleLinkLossNoticed()
     {
         SSHConnection c(goodAddress());
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QSignalSpy down(&c, &AbstractConnection::disconnected);
         QSignalSpy errors(&c, &AbstractConnection::error);
         QElapsedTimer sinceCut;
@@ -453,8 +512,27 @@ private slots:
         QVERIFY2(errors.at(0).at(0).toString().startsWith("Lost SSH link to 127.0.0.1"),
                  qPrintable(errors.at(0).at(0).toString()));
 
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QCOMPARE(runToEof(c, "echo back\n"), QByteArray("back\n"));
+    }
+
+    // A server that falls silent after the login holds no window when the
+    // next command starts: the write returns at once, and the link is given
+    // up within the time-out.
+    void silentServerAtCommandStart()
+    {
+        SSHConnection c(goodAddress());
+        ConnectionTestAccess::setConnectTimeout(c, 1);
+        QVERIFY(openLink(c));
+        QSignalSpy down(&c, &AbstractConnection::disconnected);
+        auto thaw = qScopeGuard([this] { server.killSessions(); });
+        QVERIFY(server.freezeSessions() > 0);
+        QElapsedTimer writing;
+        writing.start();
+        QCOMPARE(c.write("echo hi\n"), qint64(8));
+        QVERIFY2(writing.elapsed() < 200, qPrintable(QString::number(writing.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(down.count(), 1, 5000);
+        QVERIFY(!c.isConnected());
     }
 
     // Later writes feed the command; a final byte 4 closes its input and is
@@ -471,7 +549,7 @@ private slots:
         QFETCH(QList<QByteArray>, input);
         QFETCH(QList<qint64>, results);
         SSHConnection c(goodAddress());
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QSignalSpy eof(&c, SIGNAL(eof()));
         QSignalSpy written(&c, &AbstractConnection::bytesWritten);
         QCOMPARE(c.write("cat\n"), qint64(4));
@@ -488,7 +566,7 @@ private slots:
     void closeWhileCommandRuns()
     {
         SSHConnection c(goodAddress());
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QSignalSpy ready(&c, SIGNAL(readyRead()));
         QSignalSpy eof(&c, SIGNAL(eof()));
         QCOMPARE(c.write("sleep 30\n"), qint64(9));
@@ -498,7 +576,7 @@ private slots:
         c.close();
         QTest::qWait(200);
         QCOMPARE(eof.count(), 0);
-        QVERIFY(c.open());
+        QVERIFY(openLink(c));
         QCOMPARE(runToEof(c, "echo again\n"), QByteArray("again\n"));
     }
 };

@@ -33,7 +33,7 @@ private slots:
         QVERIFY2(startProblem.isEmpty(), qPrintable(startProblem));
     }
 
-    // Once logged in the link counts as up, so the driver polls the modem's
+    // Once logged in (from the event loop) the link counts as up, so the driver polls the modem's
     // status ("?X*" among it is asked only by the poll), not just the probe.
     void statusPollRunsOverSsh()
     {
@@ -41,7 +41,7 @@ private slots:
         QSignalSpy dataMode(&modem, &Modem::switchedToDataMode);
         QSignalSpy channelReports(&modem, &Modem::rmsAvailable);
         QVERIFY(modem.open());
-        QVERIFY(modem.connection()->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(modem.connection()->isConnected(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(dataMode.count(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!channelReports.isEmpty(), 5000);
 

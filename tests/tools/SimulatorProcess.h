@@ -1,7 +1,8 @@
 #ifndef SIMULATORPROCESS_H
 #define SIMULATORPROCESS_H
 
-#include <QProcess>
+#include "../common/PeerProcess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,7 @@ public:
 private:
     QString field(int node, const QString& pattern) const;
 
-    QProcess process;
+    PeerProcess process;
     QStringList arguments;
     QStringList lines;
 };

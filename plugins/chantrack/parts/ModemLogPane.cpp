@@ -15,6 +15,15 @@ ModemLogPane::ModemLogPane(QWidget* parent)
 void ModemLogPane::appendLines(const QDateTime& time, const QStringList& lines)
 {
     const QString stamp = time.toString("yyyy-MM-dd HH:mm:ss.zzz ");
-    for (const QString& line : lines)
-        appendPlainText(stamp + line);
+    // Lines the pane would drop at once are not even laid out; the rest go
+    // in as one block of text, one layout and one scroll per answer.
+    const int first = qMax(0, lines.size() - maximumBlockCount());
+    QStringList shown;
+    shown.reserve(lines.size() - first);
+    for (int i = first; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        shown << stamp + (line.size() > MaxLineLength ? line.left(MaxLineLength) + QChar(0x2026) : line);
+    }
+    if (!shown.isEmpty())
+        appendPlainText(shown.join('\n'));
 }

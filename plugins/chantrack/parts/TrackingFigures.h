@@ -13,6 +13,11 @@ constexpr const char* R2lBitrate = ModemProtocol::R2lBitrateKey;
 constexpr const char* PropagationTime = "T"; // microseconds, one way
 constexpr const char* SoundSpeed = "CA"; // metres per second
 constexpr const char* Distance = "DISTANCE"; // metres
+
+// Whether a value can be a figure of that kind at all. Anything else (not
+// finite, or far outside what a modem can measure) is a corrupt answer, and
+// one such value would ruin a chart's scale for the whole time span.
+bool isPlausible(const char* figure, double value);
 } // namespace TrackingFigures
 
 #endif

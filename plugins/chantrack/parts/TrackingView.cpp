@@ -15,6 +15,7 @@ TrackingView::TrackingView(QWidget* parent)
     , ui(new Ui::TrackingView)
     , lastNowMs(QDateTime::currentMSecsSinceEpoch())
     , pausedAtMs(-1)
+    , figuresAtMs(-1)
 {
     ui->setupUi(this);
     ui->windowComboBox->addItem(tr("Last 5 min"), FiveMinutesMs);
@@ -46,6 +47,10 @@ TrackingView::~TrackingView()
 void TrackingView::addSample(const QString& channel, const QString& figure, qint64 timeMs, double value)
 {
     m_record.append(channel, figure, timeMs, value);
+    if (figure == TrackingFigures::PropagationTime) {
+        figuresAtMs = timeMs;
+        showFiguresAge();
+    }
 }
 
 void TrackingView::appendLog(qint64 timeMs, const QStringList& lines)
@@ -93,7 +98,17 @@ void TrackingView::setTimeSpanMs(qint64 span)
 void TrackingView::refresh(qint64 nowMs)
 {
     lastNowMs = nowMs;
+    showFiguresAge();
     redraw();
+}
+
+void TrackingView::showFiguresAge()
+{
+    const qint64 age = figuresAtMs < 0 ? 0 : lastNowMs - figuresAtMs;
+    const bool stale = age >= FiguresStaleAfterMs;
+    ui->figuresAgeLabel->setText(stale ? tr("(%1 s ago)").arg(age / 1000) : QString());
+    for (QLabel* label : { ui->distanceLabel, ui->propagationTimeLabel })
+        label->setEnabled(!stale);
 }
 
 void TrackingView::redraw()
@@ -116,6 +131,8 @@ void TrackingView::clear()
     ui->logPane->clear();
     for (QLabel* label : { ui->distanceLabel, ui->propagationTimeLabel })
         label->setText(tr("n/a"));
+    figuresAtMs = -1;
+    showFiguresAge();
     redraw();
 }
 

@@ -21,6 +21,9 @@ public:
     static constexpr qint64 FiveMinutesMs = 5 * 60 * 1000;
     static constexpr qint64 OneHourMs = 60 * 60 * 1000;
     static constexpr qint64 AllMs = 0;
+    // Travel time answers come every second while the link is up: older
+    // figures are shown greyed with their age.
+    static constexpr qint64 FiguresStaleAfterMs = 3000;
 
     explicit TrackingView(QWidget* parent = nullptr);
     ~TrackingView() override;
@@ -53,11 +56,13 @@ public slots:
 
 private:
     void redraw();
+    void showFiguresAge();
 
     Ui::TrackingView* ui;
     TrackingRecord m_record;
     qint64 lastNowMs;
     qint64 pausedAtMs;
+    qint64 figuresAtMs; // of the last travel time, or -1
 };
 
 #endif
