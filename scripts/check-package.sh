@@ -92,7 +92,8 @@ while IFS= read -r elf; do
   done
 done < <(find "$root" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 # Our own libraries come from the installed folder, not from the build tree.
-# grep -q would stop reading early, and ldd's broken pipe would fail the check under pipefail.
+# grep reads to the end: quitting at the first match would stop ldd with
+# SIGPIPE, which pipefail counts as a failure.
 ldd "$root/$app/oxadesk" | grep "libmodemcore.so => $root/$app/libmodemcore.so" >/dev/null \
   || fail "the installed oxadesk does not use the installed libmodemcore.so"
 echo "every library needed is packaged or declared"
@@ -122,9 +123,7 @@ grep -q '~/.config/Halvane/T4R OXA.conf' <<<"$oxadesk_page" || fail "man oxadesk
 
 step "Installed programs, started from the throw-away root"
 bin=$root/usr/bin
-# Qt's runtime folder too, which it would otherwise make in /tmp and leave there.
-mkdir -m 700 "$work/runtime"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
 version=$(dpkg-deb --field "$deb" Version)
 for program in "${programs[@]}"; do
   out=$("$bin/$program" --version) || fail "$program --version exits with $?"

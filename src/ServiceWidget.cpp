@@ -224,7 +224,8 @@ void ServiceWidget::updateStatus(bool connected)
     // link to it is gone.
     if (!connected)
         ui->acousticLinkStatusLabel->setText(OfflineText);
-    ui->reconnectPushButton->setEnabled(!connected);
+    // Shown only when there is something to reconnect: the row is narrow.
+    ui->reconnectPushButton->setVisible(!connected);
     ui->remoteAddressLineEdit->setEnabled(connected);
     if (m_service)
         m_service->showLinkState(connected);

@@ -244,14 +244,14 @@ private slots:
         link->feed(ModemProtocol::answerLine("?AL", "1"));
         emit service->acousticLinkStatusAvailable("ONLINE STABLE");
         auto* reconnect = w.findChild<QPushButton*>("reconnectPushButton");
-        QVERIFY(!reconnect->isEnabled());
+        QVERIFY(reconnect->isHidden());
 
         ConnectionTestAccess::setFailure(*link, AbstractConnection::Failure(kind), reason);
         link->close();
         QCOMPARE(label(w, "statusBarLabel"), shown);
         QCOMPARE(label(w, "acousticLinkStatusLabel"), QString("OFFLINE"));
         QVERIFY(!w.findChild<QLineEdit*>("remoteAddressLineEdit")->isEnabled());
-        QVERIFY(reconnect->isEnabled());
+        QVERIFY(!reconnect->isHidden());
         QCOMPARE(service->retryHeld(), held);
         service->say("Connecting to recording");
         QCOMPARE(label(w, "statusBarLabel"), shown);
@@ -265,7 +265,7 @@ private slots:
         link->feed(ModemProtocol::answerLine("?AL", "1"));
         QCOMPARE(label(w, "statusBarLabel"), QString());
         QVERIFY(!service->retryHeld());
-        QVERIFY(!reconnect->isEnabled());
+        QVERIFY(reconnect->isHidden());
     }
 
     // The line is cleared five seconds after the last message, not the first.
