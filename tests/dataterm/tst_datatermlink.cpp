@@ -132,6 +132,20 @@ private:
 
     QString savePath() { return dir.filePath(QString("saved-%1.bin").arg(++fileNumber)); }
 
+    // Two consecutive free loopback ports, so that a restarted simulator
+    // listens where the terminals look for it.
+    static QString freePortPair()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            QTcpServer first;
+            QTcpServer second;
+            if (first.listen(QHostAddress::LocalHost) && first.serverPort() < 65535
+                && second.listen(QHostAddress::LocalHost, quint16(first.serverPort() + 1)))
+                return QString("127.0.0.1:%1").arg(first.serverPort());
+        }
+        qFatal("no two consecutive free loopback ports");
+    }
+
     static bool waitForLink(Terminal& terminal)
     {
         QSignalSpy freeSpace(&terminal.service, &AbstractService::bufferFreeSpaceAvailable);
@@ -143,7 +157,8 @@ private slots:
     {
         qRegisterMetaType<DataSender::Outcome>();
         QVERIFY(dir.isValid());
-        sim = std::make_unique<SimulatorProcess>(QStringList { "--bitrate", "200000", "--state", smallBufferState() });
+        sim = std::make_unique<SimulatorProcess>(
+            QStringList { "--bitrate", "200000", "--state", smallBufferState(), "--listen", freePortPair() });
         QVERIFY2(sim->start(), "modemsim did not start; is OXA_BIN_DIR set?");
         a = std::make_unique<Terminal>(sim->tcpAddress(1));
         b = std::make_unique<Terminal>(sim->tcpAddress(2));
@@ -393,7 +408,7 @@ private slots:
         QCOMPARE(terminal.sender()->handedOver(), 4096);
     }
 
-    // Last: it takes the simulator down.
+    // Next to last: it takes the simulator down.
     void lostLinkStopsEverything()
     {
         QSignalSpy finished(a->sender(), &DataSender::fileFinished);
@@ -409,6 +424,25 @@ private slots:
         QCOMPARE(a->sender()->inModem(), 0);
         QCOMPARE(a->child<QLabel>("linkStatusLabel")->text(), QString("OFFLINE"));
         QVERIFY(a->child<QPushButton>("sendFileButton")->isEnabled());
+    }
+
+    // The modems come back on the same ports: both terminals find them again
+    // by themselves, and the next file goes through whole.
+    void nextFileGoesThroughOnceTheModemsAreBack()
+    {
+        QVERIFY2(sim->start(), "modemsim did not start again on the same ports");
+        QTRY_VERIFY_WITH_TIMEOUT(a->service.isLinkUp() && b->service.isLinkUp(), WaitMs);
+        QVERIFY(waitForLink(*a));
+        QVERIFY(waitForLink(*b));
+        QTest::mouseClick(b->child<QPushButton>("clearButton"), Qt::LeftButton);
+
+        const QByteArray data = awkwardData(6000, 19);
+        QSignalSpy finished(a->sender(), &DataSender::fileFinished);
+        QVERIFY(a->service.sendFile(writeFile(data)));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
+        QCOMPARE(finished.at(0).at(0).value<DataSender::Outcome>(), DataSender::Completed);
+        QTRY_COMPARE_WITH_TIMEOUT(b->received(), qint64(data.size()), WaitMs);
+        QCOMPARE(b->saved(savePath()), data);
     }
 };
 

@@ -22,6 +22,7 @@ bool SimulatorProcess::start()
 {
     const int nodeOption = arguments.indexOf("--nodes");
     const int nodes = nodeOption >= 0 ? arguments.value(nodeOption + 1).toInt() : 2;
+    lines.clear(); // a restart reports its listening lines anew
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program("modemsim"), QStringList { "--listen", "127.0.0.1:0" } + arguments);
     if (!process.waitForStarted(StartMs))
