@@ -435,13 +435,14 @@ private slots:
         QVERIFY(waitForLink(*a));
         QVERIFY(waitForLink(*b));
         QTest::mouseClick(b->child<QPushButton>("clearButton"), Qt::LeftButton);
+        const qint64 receivedBefore = b->received();
 
         const QByteArray data = awkwardData(6000, 19);
         QSignalSpy finished(a->sender(), &DataSender::fileFinished);
         QVERIFY(a->service.sendFile(writeFile(data)));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
         QCOMPARE(finished.at(0).at(0).value<DataSender::Outcome>(), DataSender::Completed);
-        QTRY_COMPARE_WITH_TIMEOUT(b->received(), qint64(data.size()), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b->received(), receivedBefore + data.size(), WaitMs);
         QCOMPARE(b->saved(savePath()), data);
     }
 };
