@@ -173,7 +173,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("refused") << "127.0.0.1" << 0 << AbstractConnection::Failure::Refused << "connection refused";
         QTest::newRow("no answer") << "127.0.0.1" << 1 << AbstractConnection::Failure::TimedOut << "timed out";
-        QTest::newRow("unknown host") << "no-such-host.invalid" << 0 << AbstractConnection::Failure::HostNotFound
+        // A name with an empty label: the resolver refuses it without asking
+        // any name server, so nothing leaves the machine.
+        QTest::newRow("unknown host") << "no-such..host" << 0 << AbstractConnection::Failure::HostNotFound
                                       << "host not found";
     }
     void failureInWords()

@@ -236,8 +236,9 @@ private slots:
         QTest::newRow("refused port") << "127.0.0.1" << false << AbstractConnection::Failure::Refused
                                       << "connection refused";
         QTest::newRow("silent peer") << "127.0.0.1" << true << AbstractConnection::Failure::TimedOut << "timed out";
-        // The reserved top-level name has no address anywhere.
-        QTest::newRow("unknown host") << "no-such-host.invalid" << false << AbstractConnection::Failure::HostNotFound
+        // A name with an empty label: the resolver refuses it without asking
+        // any name server, so nothing leaves the machine.
+        QTest::newRow("unknown host") << "no-such..host" << false << AbstractConnection::Failure::HostNotFound
                                       << "host not found";
     }
     void connectFailures()
