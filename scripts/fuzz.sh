@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OXA_BUILD_DIR:-$top/build}
 seconds=${1:-300}
 shift || true
-"$top/scripts/setup-deps.sh"
+"$top/scripts/setup-deps.sh" test
 cmake -S "$top" -B "$build" -DOXA_FUZZ_SECONDS="$seconds" > /dev/null
 cmake --build "$build" --target fuzz-tree
 if [ $# -eq 0 ]; then
