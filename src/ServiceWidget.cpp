@@ -31,6 +31,7 @@ ServiceWidget::ServiceWidget()
     ui->setupUi(this);
     statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
     statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
+    statusTimer.setInterval(StatusLineMs);
     connect(&statusTimer, SIGNAL(timeout()), this, SLOT(clearStatusBar()));
     updateStatus(false);
 }
@@ -202,9 +203,17 @@ void ServiceWidget::setStatusBar(const QString& text)
 void ServiceWidget::showMessage(const QString& text)
 {
     ui->statusBarLabel->setText(text);
-    statusTimer.stop();
-    statusTimer.setInterval(StatusLineMs);
     statusTimer.start();
+}
+
+int ServiceWidget::statusLineInterval() const
+{
+    return statusTimer.interval();
+}
+
+void ServiceWidget::setStatusLineInterval(int ms)
+{
+    statusTimer.setInterval(ms);
 }
 
 void ServiceWidget::clearStatusBar()

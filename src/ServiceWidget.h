@@ -28,6 +28,9 @@ public:
     void setTrackingSubWindow(QMdiSubWindow* window);
     QMdiSubWindow* usblTrackingSubWindow() const;
     void setUSBLTrackingSubWindow(QMdiSubWindow* window);
+    // How long a message of the widget's own stays on the status line.
+    int statusLineInterval() const;
+    void setStatusLineInterval(int ms);
 
 signals:
     void reconnect();

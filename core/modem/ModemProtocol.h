@@ -66,6 +66,11 @@ constexpr const char* UsblCompensatedQuery = "?UPX";
 constexpr const char* StatusCommand = "?S";
 constexpr const char* InstantMessageCommand = "*SENDIM";
 constexpr const char* InstantMessageAck = "ack";
+constexpr const char* PropagationTimeQuery = "?T";
+constexpr const char* SoundSpeedQuery = "?CA";
+// A parameter's name after this mark asks for its value, after the other sets it.
+constexpr char QueryMark = '?';
+constexpr char SettingMark = '!';
 
 struct BackEscSeqCommand
 {
@@ -103,6 +108,8 @@ constexpr const char* BytesDroppedNamePattern = "^?ZD\\d";
 
 // Payload words.
 constexpr const char* Ok = "OK";
+// What a refused command is answered with, followed by the reason.
+constexpr const char* Error = "ERROR";
 constexpr const char* Online = "ONLINE";
 constexpr const char* OnlineStable = "ONLINE STABLE";
 constexpr const char* OnlinePattern = "ONLINE \\d";

@@ -1,17 +1,13 @@
 #include "ChannelTracking.h"
 
 #include "Modem.h"
+#include "ModemProtocol.h"
 #include "TrackingFigures.h"
 #include "TrackingLog.h"
 #include "TrackingView.h"
 
 #include <QDateTime>
 #include <QVBoxLayout>
-
-namespace {
-const QString PropagationTimeRequest("?T");
-const QString SoundSpeedRequest("?CA");
-}
 
 ChannelTracking::ChannelTracking(QWidget* parent)
     : AbstractService(parent)
@@ -63,8 +59,8 @@ void ChannelTracking::pollSlot()
     // Without a sound speed there is no distance; the main service asked for
     // it before this window opened, so ask again until it is known.
     if (soundSpeed <= 0)
-        mainService->sendBackEscSeq(SoundSpeedRequest);
-    mainService->sendBackEscSeq(PropagationTimeRequest);
+        mainService->sendBackEscSeq(ModemProtocol::SoundSpeedQuery);
+    mainService->sendBackEscSeq(ModemProtocol::PropagationTimeQuery);
 }
 
 void ChannelTracking::rmsAvailable(const QString& channel, const QString& value)

@@ -52,14 +52,15 @@ constexpr int AnswerTimeoutMs = 3000;
 
 const QString ConfigFolder("/T4R-OXA/Configs");
 const QString DropCounterKey("ZD");
-const QString ErrorAnswer("ERROR");
 
-// Lines the modem sends on its own in command mode; none of them answers a command.
+// Lines the modem sends on its own in command mode; none of them answers a
+// command. Only the long form of an instant message is among them, on purpose:
+// the configurator has never taken the short one for a notification.
 const QRegularExpression Notifications[] = {
-    QRegularExpression("^RECVIM,(\\d+),(\\d+),(\\d+),(ack|noack),(\\d+),([-0-9]+),(\\d+),(\\d+),([-0-9.]+),(.*)"),
-    QRegularExpression("^DROPCNT,(\\d+)$"),
+    QRegularExpression(ModemProtocol::InstantMessagePattern),
+    QRegularExpression(ModemProtocol::DropCounterPattern),
 };
-const QRegularExpression RemoteAddressNotification("^RADDR,(\\d+)$");
+const QRegularExpression RemoteAddressNotification(ModemProtocol::RemoteAddressPattern);
 // What follows a key in a command ("AL5" -> "AL").
 const QRegularExpression CommandArgument("\\d+|,.*");
 
@@ -204,7 +205,7 @@ void ModemConfigurator::downloadClicked()
     registerParameters();
     for (const ParameterRow& row : ParameterTable) {
         if (row.readable)
-            commandQueue << QString("?") + row.key;
+            commandQueue << ModemProtocol::QueryMark + QString(row.key);
         else if (!row.writable)
             commandQueue << row.key;
     }
@@ -218,7 +219,7 @@ void ModemConfigurator::uploadClicked()
     for (const ParameterRow& row : ParameterTable) {
         const ConfigParameter* parameter = parameters.value(row.key);
         if (parameter->writable && parameter->changed)
-            commandQueue << QString("!") + row.key + parameter->value;
+            commandQueue << ModemProtocol::SettingMark + QString(row.key) + parameter->value;
     }
     startSession();
 }
@@ -271,9 +272,10 @@ void ModemConfigurator::commandAnswerAvailableSlot(const QString& answer)
     const QString command = commandQueue.takeFirst();
     qCDebug(lcParamdesk) << "Received command=" << command;
 
-    const bool setting = command.startsWith('!');
+    const bool setting = command.startsWith(ModemProtocol::SettingMark);
     QString key = command;
-    key.remove(setting ? QRegularExpression("^\\!") : QRegularExpression("^\\?"));
+    if (key.startsWith(setting ? ModemProtocol::SettingMark : ModemProtocol::QueryMark))
+        key.remove(0, 1);
     if (!parameters.contains(key) && key.contains(CommandArgument))
         key.remove(CommandArgument);
     ConfigParameter* parameter = parameters.value(key);
@@ -293,7 +295,7 @@ void ModemConfigurator::commandAnswerAvailableSlot(const QString& answer)
 
 void ModemConfigurator::noteAnswerToSetting(const QString& command, const QString& key, const QString& answer)
 {
-    if (!answer.startsWith(ErrorAnswer))
+    if (!answer.startsWith(QLatin1String(ModemProtocol::Error)))
         return;
     if (key.isEmpty()) {
         refusals << QString("%1 (%2)").arg(command, answer);

@@ -52,22 +52,19 @@ private:
     // Waits for the next client while the event loop runs on.
     static QTcpSocket* nextPeer(QTcpServer& s, int ms = 3000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!s.hasPendingConnections() && timer.elapsed() < ms)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&s] { return s.hasPendingConnections(); }, ms);
         return s.nextPendingConnection();
     }
 
     static QByteArray readUntil(QTcpSocket* peer, const QByteArray& wanted, int ms = 3000)
     {
         QByteArray seen;
-        QElapsedTimer timer;
-        timer.start();
-        while (!seen.contains(wanted) && timer.elapsed() < ms) {
-            QTest::qWait(20);
-            seen += peer->readAll();
-        }
+        (void)QTest::qWaitFor(
+            [&] {
+                seen += peer->readAll();
+                return seen.contains(wanted);
+            },
+            ms);
         return seen;
     }
 

@@ -57,6 +57,7 @@ private slots:
     {
         MessageLog log;
         PlainService s;
+        QSignalSpy retrying(&s, &AbstractService::retrying);
         s.start();
         QVERIFY(log.all().contains("Can't start service without connection!"));
         QCOMPARE(s.write("x"), qint64(-1));
@@ -69,7 +70,9 @@ private slots:
         s.restartModem();
         s.closeAcousticConnection();
         s.setRemoteAddress(3);
-        QTest::qWait(1200);
+        // No modem and no retry armed: nothing can ever open a link later.
+        QVERIFY(!s.modem);
+        QCOMPARE(retrying.count(), 0);
         QCOMPARE(log.count("Service: Opening modem"), 0);
     }
 
@@ -268,19 +271,26 @@ private slots:
         QVERIFY(reconnect->isHidden());
     }
 
-    // The line is cleared five seconds after the last message, not the first.
-    void statusLineClearsFiveSecondsAfterTheLastMessage()
+    // The line is cleared five seconds (here a shorter interval) after the
+    // last message, not the first.
+    void statusLineClearsAnIntervalAfterTheLastMessage()
     {
         ServiceWidget w;
+        QCOMPARE(w.statusLineInterval(), 5000);
+        constexpr int IntervalMs = 400;
+        w.setStatusLineInterval(IntervalMs);
         auto* service = new PlainService;
         w.setService(service);
         service->say("first");
-        QTest::qWait(2500);
+        QTRY_COMPARE(label(w, "statusBarLabel"), QString("first"));
+        QTest::qWait(IntervalMs / 2);
         service->say("second");
-        QTest::qWait(3500);
-        QCOMPARE(label(w, "statusBarLabel"), QString("second"));
-        QTRY_COMPARE_WITH_TIMEOUT(label(w, "statusBarLabel"), QString(), 2500);
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        QTRY_COMPARE_WITH_TIMEOUT(label(w, "statusBarLabel"), QString(), 4 * IntervalMs);
+        QVERIFY2(sinceSecond.elapsed() >= IntervalMs - 20, qPrintable(QString::number(sinceSecond.elapsed())));
     }
+
 
     void subServiceShowsItsParentsLink()
     {

@@ -69,17 +69,6 @@ private:
 
     static double lastValue(const QwtPlotCurve* c) { return c->sample(int(c->dataSize()) - 1).y(); }
 
-    // Runs the event loop until `done` holds, for `ms` at most.
-    template<typename Condition>
-    static bool waitFor(Condition done, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QTest::qWait(20);
-        return done();
-    }
-
     // A main service with tracking on a scripted modem in data mode, which
     // has been asked for the travel time once.
     struct Scripted
@@ -94,7 +83,7 @@ private:
         // Reads what the modem was sent until `wanted` came `times` times.
         bool readUntil(const QByteArray& wanted, int times = 1)
         {
-            return waitFor([&] { return (seen += peer->readAll()).count(wanted) >= times; });
+            return QTest::qWaitFor([&] { return (seen += peer->readAll()).count(wanted) >= times; });
         }
 
         bool open()
@@ -102,7 +91,7 @@ private:
             if (!server.listen(QHostAddress::LocalHost))
                 return false;
             main = openMain(window, QString("127.0.0.1:%1").arg(server.serverPort()));
-            if (!main || !waitFor([&] { return server.hasPendingConnections(); }))
+            if (!main || !QTest::qWaitFor([&] { return server.hasPendingConnections(); }))
                 return false;
             peer = server.nextPendingConnection();
             if (!readUntil("+++AT?AL"))
@@ -124,7 +113,7 @@ private:
                 peer->write(ModemProtocol::answerLine(a.first, a.second));
             peer->write(ModemProtocol::answerLine("?X", sentinel.toLatin1()));
             auto* log = tracking->findChild<QPlainTextEdit*>("logPane");
-            return waitFor([&] { return log->toPlainText().contains(sentinel); });
+            return QTest::qWaitFor([&] { return log->toPlainText().contains(sentinel); });
         }
     };
 

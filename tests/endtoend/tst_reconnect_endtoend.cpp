@@ -60,11 +60,8 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!simulatorHeard(part)) {
-            if (timer.elapsed() > ms)
-                return -1;
-            QTest::qWait(10);
-        }
+        if (!QTest::qWaitFor([&] { return simulatorHeard(part); }, ms))
+            return -1;
         return timer.elapsed();
     }
 

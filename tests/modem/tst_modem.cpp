@@ -10,8 +10,6 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include <functional>
-
 using ModemProtocol::answerLine;
 
 // The driver against a scripted modem on the far end of a real loopback
@@ -28,25 +26,15 @@ private:
     MessageLog* log = nullptr;
     QByteArray fromModem;
 
-    static bool waitFor(const std::function<bool()>& done, int ms = 3000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QTest::qWait(5);
-        }
-        return true;
-    }
-
     // The modem's next bytes are exactly `expected`.
     bool expectFromModem(const QByteArray& expected)
     {
-        waitFor([&] {
-            fromModem += peer->readAll();
-            return fromModem.size() >= expected.size();
-        });
+        (void)QTest::qWaitFor(
+            [&] {
+                fromModem += peer->readAll();
+                return fromModem.size() >= expected.size();
+            },
+            3000);
         if (!fromModem.startsWith(expected)) {
             qWarning() << "modem sent" << fromModem << "expected" << expected;
             return false;
@@ -69,7 +57,7 @@ private:
         QSignalSpy chunks(modem->connection(), &AbstractConnection::readyRead);
         peer->write(bytes);
         peer->flush();
-        return waitFor([&] { return !chunks.isEmpty() && !peer->bytesToWrite(); });
+        return QTest::qWaitFor([&] { return !chunks.isEmpty() && !peer->bytesToWrite(); }, 3000);
     }
 
     static QByteArray lines(const QList<QByteArray>& commands)
@@ -306,7 +294,7 @@ private slots:
         QVERIFY(expectFromModem("+++"));
         QVERIFY(ModemTestAccess::switchTimerSingleShot(*modem));
         const QStringList failure { "switchToCommandModeFailed()" };
-        QVERIFY(waitFor([&] { return recorder->only({ "switchToCommandModeFailed" }) == failure; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return recorder->only({ "switchToCommandModeFailed" }) == failure; }, 3000));
         QVERIFY(sinceEscape.elapsed() >= 1900);
         QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::DataMode));
         QVERIFY(!ModemTestAccess::switchTimerActive(*modem));
@@ -547,7 +535,7 @@ private slots:
         QCOMPARE(recorder->events.size(), 1);
 
         peer->disconnectFromHost();
-        QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
+        QVERIFY(QTest::qWaitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }, 3000));
         QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
         QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
     }
@@ -599,10 +587,12 @@ private slots:
             burst += answerLine("?S", "A B 1024");
         QVERIFY(toModem(burst));
         QCOMPARE(taken, qint64(1024));
-        QVERIFY(waitFor([&] {
-            fromModem += peer->readAll();
-            return fromModem.count('x') == 1024;
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                fromModem += peer->readAll();
+                return fromModem.count('x') == 1024;
+            },
+            3000));
 
         // A report asked for after the writes is taken as it is.
         fromModem.clear();
@@ -665,7 +655,9 @@ private slots:
         recorder->events.clear();
         if (how == "peer") {
             peer->disconnectFromHost();
-            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem) && ModemTestAccess::sentData(*modem).isEmpty(); }));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !ModemTestAccess::statusTimerActive(*modem) && ModemTestAccess::sentData(*modem).isEmpty(); },
+                3000));
         } else if (how == "close") {
             modem->close();
         } else {
@@ -706,7 +698,7 @@ private slots:
         QCOMPARE(read, QByteArray("ab"));
         if (how == "peer closes") {
             peer->disconnectFromHost();
-            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
+            QVERIFY(QTest::qWaitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }, 3000));
         } else if (how == "link quiet") {
             ModemTestAccess::deactivate(*modem);
         } else {

@@ -61,10 +61,7 @@ private:
         client.connectToHost(QHostAddress::LocalHost, LivePort);
         if (!client.waitForConnected(5000))
             return false;
-        QDeadlineTimer deadline(5000);
-        while (!service.findChild<QTcpSocket*>() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return service.findChild<QTcpSocket*>() != nullptr;
+        return QTest::qWaitFor([&service] { return service.findChild<QTcpSocket*>() != nullptr; });
     }
 
     static QStringList readLines(QTcpSocket& client, QStringList& received)

@@ -103,10 +103,7 @@ private:
         QSignalSpy failed(&c, &AbstractConnection::connectionFailed);
         if (!c.open())
             return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (up.count() + failed.count() == 0 && waited.elapsed() < 15000)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return up.count() + failed.count() > 0; }, 15000);
         return up.count() == 1 && failed.count() == 0;
     }
 

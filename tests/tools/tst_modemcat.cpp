@@ -61,22 +61,17 @@ private:
     // from there.
     static bool waitForOutput(QProcess& process, int size)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (process.bytesAvailable() < size && clock.elapsed() < WaitMs)
-            QTest::qWait(20);
-        return process.bytesAvailable() >= size;
+        return QTest::qWaitFor([&] { return process.bytesAvailable() >= size; }, WaitMs);
     }
 
     static bool waitForEvent(QProcess& process, QByteArray& events, const QByteArray& line)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!events.contains(line + '\n') && clock.elapsed() < WaitMs) {
-            QTest::qWait(20);
-            events += process.readAllStandardError();
-        }
-        return events.contains(line + '\n');
+        return QTest::qWaitFor(
+            [&] {
+                events += process.readAllStandardError();
+                return events.contains(line + '\n');
+            },
+            WaitMs);
     }
 
 private slots:
