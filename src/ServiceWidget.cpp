@@ -31,7 +31,7 @@ ServiceWidget::ServiceWidget()
     ui->setupUi(this);
     statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
     statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
-    connect(&statusTimer, SIGNAL(timeout()), this, SLOT(clearStatusBar()));
+    connect(&statusTimer, &QTimer::timeout, this, &ServiceWidget::clearStatusBar);
     updateStatus(false);
 }
 
@@ -57,7 +57,7 @@ void ServiceWidget::setService(AbstractService* service)
     setWindowTitle(service->name);
     if (service->modem)
         ui->infoLabel->setText(service->modem->connection()->displayAddress());
-    connect(ui->statusIconLabel, SIGNAL(clicked()), this, SLOT(statusIconLabelClicked()));
+    connect(ui->statusIconLabel, &StatusIconLabel::clicked, this, &ServiceWidget::statusIconLabelClicked);
     m_trackingSubWindow = nullptr;
     m_usblTrackingSubWindow = nullptr;
 
@@ -68,17 +68,17 @@ void ServiceWidget::setService(AbstractService* service)
         }
     }
 
-    connect(service, SIGNAL(sizeChanged()), this, SLOT(changeSize()));
-    connect(service, SIGNAL(status(QString)), this, SLOT(setStatusBar(QString)));
-    connect(service, SIGNAL(error(QString)), this, SLOT(displayError(QString)));
-    connect(service, SIGNAL(connected()), this, SLOT(connectedSlot()));
-    connect(service, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
-    connect(service, SIGNAL(acousticLinkStatusAvailable(QString)), this, SLOT(updateAcousticLinkStatus(QString)));
-    connect(service, SIGNAL(localAddressAvailable(int)), this, SLOT(localAddressAvailableSlot(int)));
-    connect(service, SIGNAL(remoteAddressAvailable(int)), this, SLOT(remoteAddressAvailableSlot(int)));
-    connect(service, SIGNAL(remoteAddressSettingFailed()), this, SLOT(remoteAddressSettingFailed()));
-    connect(service, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceed()));
-    connect(service, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
+    connect(service, &AbstractService::sizeChanged, this, &ServiceWidget::changeSize);
+    connect(service, &AbstractService::status, this, &ServiceWidget::setStatusBar);
+    connect(service, &AbstractService::error, this, &ServiceWidget::displayError);
+    connect(service, &AbstractService::connected, this, &ServiceWidget::connectedSlot);
+    connect(service, &AbstractService::disconnected, this, &ServiceWidget::disconnectedSlot);
+    connect(service, &AbstractService::acousticLinkStatusAvailable, this, &ServiceWidget::updateAcousticLinkStatus);
+    connect(service, &AbstractService::localAddressAvailable, this, &ServiceWidget::localAddressAvailableSlot);
+    connect(service, &AbstractService::remoteAddressAvailable, this, &ServiceWidget::remoteAddressAvailableSlot);
+    connect(service, &AbstractService::remoteAddressSettingFailed, this, &ServiceWidget::remoteAddressSettingFailed);
+    connect(service, &AbstractService::remoteAddressSettingSucceed, this, &ServiceWidget::remoteAddressSettingSucceed);
+    connect(service, &AbstractService::bytesDropped, this, &ServiceWidget::bytesDroppedSlot);
     connect(service, &AbstractService::bytesLost, this, &ServiceWidget::bytesLostSlot);
     connect(service, &AbstractService::retrying, this, &ServiceWidget::retryingSlot);
     connect(ui->reconnectPushButton, &QPushButton::clicked, service, &AbstractService::reconnectNow);
@@ -151,7 +151,7 @@ void ServiceWidget::remoteAddressAvailableSlot(int address)
 void ServiceWidget::remoteAddressSettingFailed()
 {
     setRemoteAddressBackground("red");
-    QTimer::singleShot(RemoteAddressRetryMs, this, SLOT(requestRemoteAddress()));
+    QTimer::singleShot(RemoteAddressRetryMs, this, &ServiceWidget::requestRemoteAddress);
 }
 
 void ServiceWidget::remoteAddressSettingSucceed()

@@ -5,7 +5,6 @@
 #include "ShellLog.h"
 #include "ui_SubServiceWidget.h"
 
-
 SubServiceWidget::SubServiceWidget()
     : ui(new Ui::SubServiceWidget)
 {
@@ -31,9 +30,9 @@ void SubServiceWidget::setService(AbstractService* sub)
         ui->addressLabel->setText(parent->modem->connection()->displayAddress());
     ui->verticalLayout->addWidget(sub);
     setWindowTitle(sub->name);
-    connect(sub, SIGNAL(sizeChanged()), this, SLOT(changeSize()));
-    connect(sub, SIGNAL(status(QString)), this, SLOT(setStatusBar(QString)));
-    connect(sub, SIGNAL(error(QString)), this, SLOT(displayError(QString)));
+    connect(sub, &AbstractService::sizeChanged, this, &SubServiceWidget::changeSize);
+    connect(sub, &AbstractService::status, this, &SubServiceWidget::setStatusBar);
+    connect(sub, &AbstractService::error, this, &SubServiceWidget::displayError);
 }
 
 void SubServiceWidget::setStatusBar(const QString& text)
