@@ -29,6 +29,7 @@ ServiceWidget::ServiceWidget()
     , m_usblTrackingSubWindow(nullptr)
 {
     ui->setupUi(this);
+    setStatusLine(ui->statusBarLabel);
     statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
     statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
     connect(&statusTimer, &QTimer::timeout, this, &ServiceWidget::clearStatusBar);
@@ -201,7 +202,7 @@ void ServiceWidget::setStatusBar(const QString& text)
 
 void ServiceWidget::showMessage(const QString& text)
 {
-    ui->statusBarLabel->setText(text);
+    showStatusLine(text);
     statusTimer.stop();
     statusTimer.setInterval(StatusLineMs);
     statusTimer.start();
@@ -209,12 +210,7 @@ void ServiceWidget::showMessage(const QString& text)
 
 void ServiceWidget::clearStatusBar()
 {
-    ui->statusBarLabel->setText(linkText);
-}
-
-void ServiceWidget::displayError(const QString& text)
-{
-    setStatusBar(text.isEmpty() ? QString("Unknown error") : text);
+    showStatusLine(linkText);
 }
 
 void ServiceWidget::updateStatus(bool connected)

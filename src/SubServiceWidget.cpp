@@ -9,6 +9,7 @@ SubServiceWidget::SubServiceWidget()
     : ui(new Ui::SubServiceWidget)
 {
     ui->setupUi(this);
+    setStatusLine(ui->statusBarLabel);
 }
 
 SubServiceWidget::~SubServiceWidget()
@@ -33,21 +34,6 @@ void SubServiceWidget::setService(AbstractService* sub)
     connect(sub, &AbstractService::sizeChanged, this, &SubServiceWidget::changeSize);
     connect(sub, &AbstractService::status, this, &SubServiceWidget::setStatusBar);
     connect(sub, &AbstractService::error, this, &SubServiceWidget::displayError);
-}
-
-void SubServiceWidget::setStatusBar(const QString& text)
-{
-    ui->statusBarLabel->setText(text);
-}
-
-void SubServiceWidget::clearStatusBar()
-{
-    ui->statusBarLabel->setText(QString());
-}
-
-void SubServiceWidget::displayError(const QString& text)
-{
-    ui->statusBarLabel->setText(text.isEmpty() ? QString("Unknown error") : text);
 }
 
 void SubServiceWidget::changeSize()
