@@ -150,9 +150,9 @@ QString ProfileStore::addressToOpen(QWidget* parent, const QString& interfaceNam
     if (interfaceName != "ssh" || !SshAddress::lacksPassword(address))
         return address;
     bool ok = false;
-    const QString password = QInputDialog::getText(parent, QCoreApplication::translate("MainWindow", "SSH password"),
-                                                   QCoreApplication::translate("MainWindow", "Password for %1:").arg(address),
-                                                   QLineEdit::Password, QString(), &ok);
+    const QString title = QCoreApplication::translate("ProfileStore", "SSH password");
+    const QString label = QCoreApplication::translate("ProfileStore", "Password for %1:").arg(address);
+    const QString password = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
     if (!ok) {
         qCDebug(lcShell) << "No password given for" << address;
         return QString();

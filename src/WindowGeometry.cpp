@@ -33,7 +33,8 @@ void WindowGeometry::place(QWidget* window, const QVariantMap& entry, const QStr
     if (!position.isValid() && !size.isValid())
         return;
     const QSize wanted = size.toSize().isValid() ? size.toSize() : window->size();
-    const QRect fitted = fit(position.isValid() ? position.toPoint() : window->pos(), wanted, area, SubWindowMinimumSize);
+    const QPoint wantedPosition = position.isValid() ? position.toPoint() : window->pos();
+    const QRect fitted = fit(wantedPosition, wanted, area, SubWindowMinimumSize);
     window->move(fitted.topLeft());
     window->resize(fitted.size());
 }
