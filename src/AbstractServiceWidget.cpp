@@ -2,10 +2,12 @@
 #include "AbstractService.h"
 #include "ShellLog.h"
 
+#include <QLabel>
 
 AbstractServiceWidget::AbstractServiceWidget()
     : QWidget(nullptr)
     , m_service(nullptr)
+    , statusLine(nullptr)
 {
 }
 
@@ -34,4 +36,30 @@ void AbstractServiceWidget::resetService()
 {
     if (m_service)
         m_service->reset();
+}
+
+void AbstractServiceWidget::setStatusBar(const QString& text)
+{
+    showStatusLine(text);
+}
+
+void AbstractServiceWidget::clearStatusBar()
+{
+    showStatusLine(QString());
+}
+
+void AbstractServiceWidget::displayError(const QString& text)
+{
+    setStatusBar(text.isEmpty() ? QString("Unknown error") : text);
+}
+
+void AbstractServiceWidget::setStatusLine(QLabel* label)
+{
+    statusLine = label;
+}
+
+void AbstractServiceWidget::showStatusLine(const QString& text)
+{
+    if (statusLine)
+        statusLine->setText(text);
 }

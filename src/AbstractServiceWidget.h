@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AbstractService;
+class QLabel;
 
 // Base of the wrappers that show a service inside a sub-window.
 class AbstractServiceWidget : public QWidget
@@ -20,12 +21,23 @@ public slots:
     virtual QString title();
     virtual void appendModemNumber(const QString& number);
     virtual void resetService();
+    // The status line under the service: its messages and errors.
+    virtual void setStatusBar(const QString& text);
+    virtual void clearStatusBar();
+    void displayError(const QString& text);
 
 signals:
     void windowTitleChanged();
 
 protected:
+    // The label of the derived widget's form that is the status line.
+    void setStatusLine(QLabel* label);
+    void showStatusLine(const QString& text);
+
     AbstractService* m_service;
+
+private:
+    QLabel* statusLine;
 };
 
 #endif

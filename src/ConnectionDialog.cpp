@@ -41,6 +41,23 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
 
 ConnectionDialog::~ConnectionDialog()
 {
+    delete portDiscoverer;
+    delete ui;
+}
+
+// Only the fields of a connection the user goes ahead with are remembered;
+// any end of the dialog remembers its page and the service chosen, none
+// after a cancel.
+void ConnectionDialog::done(int result)
+{
+    if (result == Accepted)
+        recordCurrentPage();
+    saveHistory();
+    QDialog::done(result);
+}
+
+void ConnectionDialog::saveHistory()
+{
     settings->beginGroup(HistoryGroup);
     for (const HistoryField* field : historyFields())
         field->write(*settings);
@@ -53,8 +70,6 @@ ConnectionDialog::~ConnectionDialog()
     settings->setValue("tcpl/single", singlePeer);
     settings->endGroup();
     settings->sync();
-    delete portDiscoverer;
-    delete ui;
 }
 
 void ConnectionDialog::readHistory()
@@ -152,29 +167,49 @@ QString ConnectionDialog::interfaceName() const
     return ui->rs232RadioButton->isChecked() ? "serial" : "serial_485";
 }
 
-QString ConnectionDialog::address()
+QString ConnectionDialog::address() const
+{
+    const QWidget* page = ui->tabWidget->currentWidget();
+    if (page == ui->tab)
+        return ui->ipAddressText->text() + ":" + ui->ipPortText->text();
+    if (page == ui->tcpListenTab)
+        return TcpAddress::makeListen(ui->listenAddressText->text(), ui->listenPortText->text(),
+                                      ui->refuseSecondPeerCheckBox->isChecked());
+    if (page == ui->sshTab)
+        return SshAddress::make(ui->sshUserText->text(), ui->sshPasswordText->text(), ui->sshHostText->text(),
+                                ui->sshPortText->text());
+    return ui->serialAddressComboBox->currentText() + ":b" + ui->baudRateComboBox->currentText() + ":"
+           + currentSerialParams();
+}
+
+QString ConnectionDialog::currentSerialParams() const
+{
+    return ui->dataBitsComboBox->currentText() + "," + parityLetter(ui->parityComboBox->currentText()) + ","
+           + ui->stopBitsComboBox->currentText();
+}
+
+// The fields of the page connected with become the most recent entries; the
+// other pages keep what they remembered.
+void ConnectionDialog::recordCurrentPage()
 {
     const QWidget* page = ui->tabWidget->currentWidget();
     if (page == ui->tab) {
-        const QString host = tcpName.record();
-        return host + ":" + tcpPort.record();
-    }
-    if (page == ui->tcpListenTab) {
-        const QString local = listenAddress.record();
+        tcpName.record();
+        tcpPort.record();
+    } else if (page == ui->tcpListenTab) {
+        listenAddress.record();
+        listenPort.record();
         singlePeer = ui->refuseSecondPeerCheckBox->isChecked();
-        return TcpAddress::makeListen(local, listenPort.record(), singlePeer);
+    } else if (page == ui->sshTab) {
+        sshUser.record();
+        sshHost.record();
+        sshPort.record();
+    } else {
+        serialName = ui->serialAddressComboBox->currentText();
+        serialBaudRate = ui->baudRateComboBox->currentText();
+        serialFlowControl = ui->flowControlComboBox->currentText();
+        serialParams = currentSerialParams();
     }
-    if (page == ui->sshTab) {
-        const QString user = sshUser.record();
-        const QString host = sshHost.record();
-        return SshAddress::make(user, ui->sshPasswordText->text(), host, sshPort.record());
-    }
-    serialName = ui->serialAddressComboBox->currentText();
-    serialBaudRate = ui->baudRateComboBox->currentText();
-    serialFlowControl = ui->flowControlComboBox->currentText();
-    serialParams = ui->dataBitsComboBox->currentText() + "," + parityLetter(ui->parityComboBox->currentText())
-                   + "," + ui->stopBitsComboBox->currentText();
-    return serialName + ":b" + serialBaudRate + ":" + serialParams;
 }
 
 // A wrong address is said here, while the user can still mend it: opened, it

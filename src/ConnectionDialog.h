@@ -15,7 +15,7 @@ class ConnectionDialog;
 }
 
 // Asks which transport, address and service to open, and remembers the
-// user's choices in the settings group "history". Every transport has a page:
+// choices the user connects with in the settings group "history". Every transport has a page:
 // TCP, serial (RS232 or RS485), TCP listen and SSH; an SSH password is never
 // remembered.
 class ConnectionDialog : public QDialog
@@ -28,14 +28,18 @@ public:
 
     QString selectedService() const;
     QString interfaceName() const;
-    QString address();
+    QString address() const;
 
 public slots:
+    void done(int result) override;
     // Accepts the dialog with that service, unless the address is wrong.
     void serviceSelected(const QString& name);
 
 private:
     void readHistory();
+    void saveHistory();
+    void recordCurrentPage();
+    QString currentSerialParams() const;
     // What is wrong with the address on the current page, in words; empty
     // when it can be opened.
     QString addressProblem() const;

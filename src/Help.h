@@ -18,6 +18,10 @@ public:
 
     void setSource(const QString& url);
 
+    // A window of its own, titled `title`, on `startPage` of the documentation
+    // installed beside the program.
+    static void open(const QString& title, const QString& startPage);
+
 private:
     Ui::Help* ui;
 };

@@ -25,12 +25,11 @@ void HistoryField::write(QSettings& settings) const
         settings.setValue(key, entries);
 }
 
-QString HistoryField::record()
+void HistoryField::record()
 {
     const QString text = edit->text();
     if (!text.isEmpty()) {
         entries.removeOne(text);
         entries.append(text);
     }
-    return text;
 }

@@ -19,7 +19,7 @@ public:
     void read(QSettings& settings, QLineEdit* edit);
     void write(QSettings& settings) const;
     // Moves the field's text to the end of the entries; an empty text is not kept.
-    QString record();
+    void record();
 
 private:
     QLineEdit* edit;

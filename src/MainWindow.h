@@ -1,26 +1,29 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
-#include "ServiceCatalog.h"
+#include "ProfileStore.h"
+#include "ServiceRegistry.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
 class AbstractService;
-class AbstractServiceWidget;
 class QMdiSubWindow;
-class QSettings;
-class QSignalMapper;
+class ServiceMenu;
 class ServiceWidget;
+class SubServiceController;
+class WindowMenu;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The application's frame: menus, the MDI area that holds every service
-// window, the settings store, the Window and Help menus and the error box.
+// window, the Window, Service and Help menus and the error box. The services
+// come from the registry, the layouts go to the profile store, and the
+// sub-service windows are the controller's; the members of those jobs that
+// the rest of the program knows by name stay here and hand over.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -74,36 +77,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // "pos" and "size" from the store, kept on the screen.
-    void restoreStoredGeometry();
-
-    struct SubServiceKind;
-    static const SubServiceKind channelTracking;
-    static const SubServiceKind usblTracking;
-
-    void showDocumentation(const QString& title, const QString& startPage);
-    QMdiSubWindow* addSubWindow(AbstractServiceWidget* widget);
-    QList<ServiceWidget*> mainServiceWidgets() const;
-    void toggleSubService(ServiceWidget* widget, const SubServiceKind& kind);
-    void subServiceWidgetDestroyed(QObject* widget, const SubServiceKind& kind);
     void updateMenus();
-    void saveServiceEntry(QMdiSubWindow* window, ServiceWidget* widget);
     void loadServiceEntry(const QVariantMap& entry);
-    void placeSubWindow(QMdiSubWindow* window, const QVariantMap& entry, const QString& prefix);
     QRect subWindowArea() const;
-    QString profileAddress(const QString& interfaceName, const QString& address);
 
     Ui::MainWindow* ui;
-    QSettings* settings;
+    ProfileStore profiles;
+    ServiceRegistry registry;
+    SubServiceController* subServices;
+    WindowMenu* windowMenu;
+    ServiceMenu* serviceMenu;
     QString lastError;
-    QSignalMapper* serviceMapper;
-    QSignalMapper* subServiceMapper;
-    QSignalMapper* usblMapper;
-    QStringList serviceCommands;
-    ServiceCatalog catalog;
-    // Service widgets that are alive: a sub-service window that closes after
-    // its main service must not touch the main service's widget.
-    QSet<QObject*> liveServiceWidgets;
 };
 
 #endif

@@ -6,7 +6,7 @@ ServiceButton::ServiceButton(const QString& text)
     : QPushButton(text)
     , mapper(new QSignalMapper(this))
 {
-    connect(this, SIGNAL(clicked()), mapper, SLOT(map()));
+    connect(this, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
     mapper->setMapping(this, text);
-    connect(mapper, SIGNAL(mappedString(QString)), this, SIGNAL(clicked(QString)));
+    connect(mapper, &QSignalMapper::mappedString, this, &ServiceButton::clicked);
 }

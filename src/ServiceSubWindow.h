@@ -3,6 +3,8 @@
 
 #include <QMdiSubWindow>
 
+class QMdiArea;
+
 // The MDI sub-window that holds one service wrapper.
 class ServiceSubWindow : public QMdiSubWindow
 {
@@ -10,6 +12,9 @@ class ServiceSubWindow : public QMdiSubWindow
 
 public:
     explicit ServiceSubWindow(QWidget* parent = nullptr);
+
+    // Shows `widget` in a new sub-window of `area` that is deleted on closing.
+    static QMdiSubWindow* open(QMdiArea* area, QWidget* widget);
 
 public slots:
     void changeSize();

@@ -29,10 +29,11 @@ ServiceWidget::ServiceWidget()
     , m_usblTrackingSubWindow(nullptr)
 {
     ui->setupUi(this);
+    setStatusLine(ui->statusBarLabel);
     statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
     statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
     statusTimer.setInterval(StatusLineMs);
-    connect(&statusTimer, SIGNAL(timeout()), this, SLOT(clearStatusBar()));
+    connect(&statusTimer, &QTimer::timeout, this, &ServiceWidget::clearStatusBar);
     updateStatus(false);
 }
 
@@ -58,7 +59,7 @@ void ServiceWidget::setService(AbstractService* service)
     setWindowTitle(service->name);
     if (service->modem)
         ui->infoLabel->setText(service->modem->connection()->displayAddress());
-    connect(ui->statusIconLabel, SIGNAL(clicked()), this, SLOT(statusIconLabelClicked()));
+    connect(ui->statusIconLabel, &StatusIconLabel::clicked, this, &ServiceWidget::statusIconLabelClicked);
     m_trackingSubWindow = nullptr;
     m_usblTrackingSubWindow = nullptr;
 
@@ -69,17 +70,17 @@ void ServiceWidget::setService(AbstractService* service)
         }
     }
 
-    connect(service, SIGNAL(sizeChanged()), this, SLOT(changeSize()));
-    connect(service, SIGNAL(status(QString)), this, SLOT(setStatusBar(QString)));
-    connect(service, SIGNAL(error(QString)), this, SLOT(displayError(QString)));
-    connect(service, SIGNAL(connected()), this, SLOT(connectedSlot()));
-    connect(service, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
-    connect(service, SIGNAL(acousticLinkStatusAvailable(QString)), this, SLOT(updateAcousticLinkStatus(QString)));
-    connect(service, SIGNAL(localAddressAvailable(int)), this, SLOT(localAddressAvailableSlot(int)));
-    connect(service, SIGNAL(remoteAddressAvailable(int)), this, SLOT(remoteAddressAvailableSlot(int)));
-    connect(service, SIGNAL(remoteAddressSettingFailed()), this, SLOT(remoteAddressSettingFailed()));
-    connect(service, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceed()));
-    connect(service, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
+    connect(service, &AbstractService::sizeChanged, this, &ServiceWidget::changeSize);
+    connect(service, &AbstractService::status, this, &ServiceWidget::setStatusBar);
+    connect(service, &AbstractService::error, this, &ServiceWidget::displayError);
+    connect(service, &AbstractService::connected, this, &ServiceWidget::connectedSlot);
+    connect(service, &AbstractService::disconnected, this, &ServiceWidget::disconnectedSlot);
+    connect(service, &AbstractService::acousticLinkStatusAvailable, this, &ServiceWidget::updateAcousticLinkStatus);
+    connect(service, &AbstractService::localAddressAvailable, this, &ServiceWidget::localAddressAvailableSlot);
+    connect(service, &AbstractService::remoteAddressAvailable, this, &ServiceWidget::remoteAddressAvailableSlot);
+    connect(service, &AbstractService::remoteAddressSettingFailed, this, &ServiceWidget::remoteAddressSettingFailed);
+    connect(service, &AbstractService::remoteAddressSettingSucceed, this, &ServiceWidget::remoteAddressSettingSucceed);
+    connect(service, &AbstractService::bytesDropped, this, &ServiceWidget::bytesDroppedSlot);
     connect(service, &AbstractService::bytesLost, this, &ServiceWidget::bytesLostSlot);
     connect(service, &AbstractService::retrying, this, &ServiceWidget::retryingSlot);
     connect(ui->reconnectPushButton, &QPushButton::clicked, service, &AbstractService::reconnectNow);
@@ -152,7 +153,7 @@ void ServiceWidget::remoteAddressAvailableSlot(int address)
 void ServiceWidget::remoteAddressSettingFailed()
 {
     setRemoteAddressBackground("red");
-    QTimer::singleShot(RemoteAddressRetryMs, this, SLOT(requestRemoteAddress()));
+    QTimer::singleShot(RemoteAddressRetryMs, this, &ServiceWidget::requestRemoteAddress);
 }
 
 void ServiceWidget::remoteAddressSettingSucceed()
@@ -202,7 +203,7 @@ void ServiceWidget::setStatusBar(const QString& text)
 
 void ServiceWidget::showMessage(const QString& text)
 {
-    ui->statusBarLabel->setText(text);
+    showStatusLine(text);
     statusTimer.start();
 }
 
@@ -218,12 +219,7 @@ void ServiceWidget::setStatusLineInterval(int ms)
 
 void ServiceWidget::clearStatusBar()
 {
-    ui->statusBarLabel->setText(linkText);
-}
-
-void ServiceWidget::displayError(const QString& text)
-{
-    setStatusBar(text.isEmpty() ? QString("Unknown error") : text);
+    showStatusLine(linkText);
 }
 
 void ServiceWidget::updateStatus(bool connected)

@@ -49,9 +49,8 @@ public slots:
     void remoteAddressSettingSucceed();
     void closeAcousticConnection();
     void bytesDroppedSlot(int count);
-    void setStatusBar(const QString& text);
-    void clearStatusBar();
-    void displayError(const QString& text);
+    void setStatusBar(const QString& text) override;
+    void clearStatusBar() override;
     void updateStatus(bool connected);
     void updateAcousticLinkStatus(const QString& text);
     void changeSize();

@@ -5,11 +5,11 @@
 #include "ShellLog.h"
 #include "ui_SubServiceWidget.h"
 
-
 SubServiceWidget::SubServiceWidget()
     : ui(new Ui::SubServiceWidget)
 {
     ui->setupUi(this);
+    setStatusLine(ui->statusBarLabel);
 }
 
 SubServiceWidget::~SubServiceWidget()
@@ -31,24 +31,9 @@ void SubServiceWidget::setService(AbstractService* sub)
         ui->addressLabel->setText(parent->modem->connection()->displayAddress());
     ui->verticalLayout->addWidget(sub);
     setWindowTitle(sub->name);
-    connect(sub, SIGNAL(sizeChanged()), this, SLOT(changeSize()));
-    connect(sub, SIGNAL(status(QString)), this, SLOT(setStatusBar(QString)));
-    connect(sub, SIGNAL(error(QString)), this, SLOT(displayError(QString)));
-}
-
-void SubServiceWidget::setStatusBar(const QString& text)
-{
-    ui->statusBarLabel->setText(text);
-}
-
-void SubServiceWidget::clearStatusBar()
-{
-    ui->statusBarLabel->setText(QString());
-}
-
-void SubServiceWidget::displayError(const QString& text)
-{
-    ui->statusBarLabel->setText(text.isEmpty() ? QString("Unknown error") : text);
+    connect(sub, &AbstractService::sizeChanged, this, &SubServiceWidget::changeSize);
+    connect(sub, &AbstractService::status, this, &SubServiceWidget::setStatusBar);
+    connect(sub, &AbstractService::error, this, &SubServiceWidget::displayError);
 }
 
 void SubServiceWidget::changeSize()

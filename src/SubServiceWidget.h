@@ -20,9 +20,6 @@ public:
     void setService(AbstractService* service) override;
 
 public slots:
-    void setStatusBar(const QString& text);
-    void clearStatusBar();
-    void displayError(const QString& text);
     void changeSize();
 
 private:

@@ -1,5 +1,6 @@
 #include "WindowGeometry.h"
 
+#include <QWidget>
 #include <QtGlobal>
 
 const QSize WindowGeometry::MinimumSize(320, 240);
@@ -23,4 +24,17 @@ QRect WindowGeometry::fit(const QPoint& position, const QSize& size, const QRect
     const int height = fitLength(size.height(), minimum.height(), available.height());
     return QRect(fitStart(position.x(), width, available.left(), available.width()),
                  fitStart(position.y(), height, available.top(), available.height()), width, height);
+}
+
+void WindowGeometry::place(QWidget* window, const QVariantMap& entry, const QString& prefix, const QRect& area)
+{
+    const QVariant position = entry.value(prefix + "pos");
+    const QVariant size = entry.value(prefix + "size");
+    if (!position.isValid() && !size.isValid())
+        return;
+    const QSize wanted = size.toSize().isValid() ? size.toSize() : window->size();
+    const QPoint wantedPosition = position.isValid() ? position.toPoint() : window->pos();
+    const QRect fitted = fit(wantedPosition, wanted, area, SubWindowMinimumSize);
+    window->move(fitted.topLeft());
+    window->resize(fitted.size());
 }

@@ -4,6 +4,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QVariantMap>
+
+class QWidget;
 
 // Where a window restored from the settings store may go: the store may hold
 // anything (another screen's layout, a hand-edited or corrupt value), and a
@@ -20,6 +23,9 @@ public:
     // `available`, and no smaller than `minimum` where there is room.
     static QRect fit(const QPoint& position, const QSize& size, const QRect& available,
                      const QSize& minimum = MinimumSize);
+    // Moves and sizes the sub-window `window` as a profile entry's keys
+    // `prefix`"pos" and `prefix`"size" say, as far as it stays inside `area`.
+    static void place(QWidget* window, const QVariantMap& entry, const QString& prefix, const QRect& area);
 };
 
 #endif

@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     MainWindow window;
     window.show();
-    QObject::connect(&app, SIGNAL(lastWindowClosed()), &app, SLOT(quit()));
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);
     window.init();
     return app.exec();

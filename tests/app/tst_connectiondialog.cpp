@@ -144,6 +144,23 @@ private slots:
         QCOMPARE(history("last_service").toString(), viaTcp ? QString("Modem configurator") : QString());
     }
 
+    // Asking for the address is a question only: a dialog cancelled after it
+    // remembers nothing of the fields it was asked about.
+    void askingTheAddressRemembersNothing()
+    {
+        {
+            ConnectionDialog d(services, settings.data(), nullptr);
+            child<QLineEdit>(d, "ipAddressText")->setText("10.0.0.9");
+            child<QLineEdit>(d, "ipPortText")->setText("9209");
+            QCOMPARE(d.address(), QString("10.0.0.9:9209"));
+            QCOMPARE(d.address(), QString("10.0.0.9:9209"));
+            QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton*>("cancelButton")->click(); });
+            QVERIFY(!d.exec());
+        }
+        QVERIFY(!settings->contains("history/tcp/names"));
+        QVERIFY(!settings->contains("history/tcp/ports"));
+    }
+
     void serialAddressAndInterface_data()
     {
         QTest::addColumn<bool>("rs485");

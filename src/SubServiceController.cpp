@@ -1,0 +1,106 @@
+#include "SubServiceController.h"
+#include "AbstractService.h"
+#include "ServiceRegistry.h"
+#include "ServiceSubWindow.h"
+#include "ServiceWidget.h"
+#include "ShellLog.h"
+#include "SubServiceWidget.h"
+
+#include <QMdiArea>
+#include <QSignalMapper>
+
+const SubServiceController::Kind SubServiceController::channelTracking = {
+    "Tracking", " Tracking", "tracking is not NULL!", "Tracking service cannot be loaded", "Removing tracking",
+    "tracking",
+    &AbstractService::setTrackingService, &ServiceWidget::trackingSubWindow, &ServiceWidget::setTrackingSubWindow,
+    &SubServiceController::subServiceMapper,
+};
+
+const SubServiceController::Kind SubServiceController::usblTracking = {
+    "USBL Tracking", " USBL", "posplot is not NULL!", "USBLTracking service cannot be loaded", "Removing usbl tracking",
+    "USBLTracking",
+    &AbstractService::setUSBLTrackingService, &ServiceWidget::usblTrackingSubWindow,
+    &ServiceWidget::setUSBLTrackingSubWindow, &SubServiceController::usblMapper,
+};
+
+const QList<const SubServiceController::Kind*> SubServiceController::kinds = { &channelTracking, &usblTracking };
+
+namespace {
+// Marks a sub-service's sub-window with the service widget it belongs to; the
+// value is only compared, never dereferenced.
+const char* const OwnerProperty = "ownerServiceWidget";
+} // namespace
+
+SubServiceController::SubServiceController(ServiceRegistry& registry, QMdiArea* area, QObject* parent)
+    : QObject(parent)
+    , registry(registry)
+    , area(area)
+    , serviceMapper(new QSignalMapper(this))
+    , subServiceMapper(new QSignalMapper(this))
+    , usblMapper(new QSignalMapper(this))
+{
+    connect(serviceMapper, &QSignalMapper::mappedObject, this, &SubServiceController::serviceWidgetDestroyedMapped);
+    connect(subServiceMapper, &QSignalMapper::mappedObject, this,
+            &SubServiceController::subServiceWidgetDestroyedMapped);
+    connect(usblMapper, &QSignalMapper::mappedObject, this,
+            &SubServiceController::usblTrackingSubServiceWidgetDestroyedMapped);
+}
+
+void SubServiceController::watch(ServiceWidget* widget)
+{
+    liveServiceWidgets.insert(widget);
+    connect(widget, &QObject::destroyed, serviceMapper, qOverload<>(&QSignalMapper::map));
+    serviceMapper->setMapping(widget, static_cast<QObject*>(widget));
+}
+
+void SubServiceController::toggle(ServiceWidget* widget, const Kind& kind)
+{
+    if (QMdiSubWindow* open = (widget->*kind.window)()) {
+        qCDebug(lcShell) << kind.openMessage;
+        open->close();
+        emit windowsChanged();
+        return;
+    }
+    AbstractService* prototype = registry.findService(kind.prototypeName);
+    if (!prototype) {
+        qCDebug(lcShell) << kind.missingMessage;
+        return;
+    }
+    AbstractService* sub = prototype->createInstance();
+    (widget->service()->*kind.attach)(sub);
+    auto* subWidget = new SubServiceWidget;
+    subWidget->setService(sub);
+    subWidget->setWindowTitle(widget->title() + kind.titleSuffix);
+    qCDebug(lcShell) << "Window title: " << subWidget->windowTitle();
+    connect(subWidget, &AbstractServiceWidget::windowTitleChanged, this, &SubServiceController::windowsChanged);
+    QMdiSubWindow* window = ServiceSubWindow::open(area, subWidget);
+    window->setProperty(OwnerProperty, QVariant::fromValue(reinterpret_cast<quintptr>(widget)));
+    QSignalMapper* mapper = this->*kind.mapper;
+    connect(subWidget, &QObject::destroyed, mapper, qOverload<>(&QSignalMapper::map));
+    mapper->setMapping(subWidget, static_cast<QObject*>(widget));
+    (widget->*kind.setWindow)(window);
+    sub->reset();
+    emit windowsChanged();
+}
+
+void SubServiceController::serviceWidgetDestroyed(QObject* widget)
+{
+    liveServiceWidgets.remove(widget);
+    const QVariant owner = QVariant::fromValue(reinterpret_cast<quintptr>(widget));
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        if (window->property(OwnerProperty) != owner)
+            continue;
+        auto* sub = qobject_cast<AbstractServiceWidget*>(window->widget());
+        const bool usbl = sub && sub->service() && sub->service()->name == usblTracking.prototypeName;
+        qCDebug(lcShell) << (usbl ? usblTracking.removingMessage : channelTracking.removingMessage);
+        window->close();
+    }
+    emit windowsChanged();
+}
+
+void SubServiceController::subServiceWidgetDestroyed(QObject* widget, const Kind& kind)
+{
+    if (liveServiceWidgets.contains(widget))
+        (static_cast<ServiceWidget*>(widget)->*kind.setWindow)(nullptr);
+    emit windowsChanged();
+}
