@@ -21,7 +21,7 @@ AbstractConnection::AbstractConnection(const QString& address)
     , lastActivity(-1)
 {
     pollTimer.setInterval(PollIntervalMs);
-    connect(&pollTimer, SIGNAL(timeout()), this, SLOT(poll()));
+    connect(&pollTimer, &QTimer::timeout, this, &AbstractConnection::poll);
 }
 
 qint64 AbstractConnection::write(const QByteArray& data)

@@ -48,7 +48,7 @@ SSHConnection::SSHConnection(const QString& address)
 {
     m_interfaceName = "ssh";
     channelTimer.setInterval(ChannelPollMs);
-    connect(&channelTimer, SIGNAL(timeout()), this, SLOT(poll()));
+    connect(&channelTimer, &QTimer::timeout, this, &SSHConnection::poll);
     stepDeadline.setSingleShot(true);
     connect(&stepDeadline, &QTimer::timeout, this, &SSHConnection::stepTimedOut);
     connect(dialer, &TcpDialer::connected, this, &SSHConnection::dialed);

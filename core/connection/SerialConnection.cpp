@@ -112,8 +112,8 @@ bool SerialConnection::open()
         releasePort();
         return false;
     }
-    connect(port, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
-    connect(port, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+    connect(port, &QSerialPort::readyRead, this, &SerialConnection::readyReadSlot);
+    connect(port, &QSerialPort::bytesWritten, this, &SerialConnection::bytesWritten);
     connect(port, &QSerialPort::errorOccurred, this, &SerialConnection::portErrorSlot);
     connectedSlot();
     return true;

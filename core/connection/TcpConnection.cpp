@@ -19,10 +19,10 @@ TcpConnection::TcpConnection(const QString& address)
     connectCheck->setSingleShot(true);
     connectCheck->setInterval(ConnectTimeoutMs);
     connect(connectCheck, &QTimer::timeout, this, &TcpConnection::connectionFailedSlot);
-    connect(socket, SIGNAL(connected()), this, SLOT(connectedSlot()));
-    connect(socket, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
-    connect(socket, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
-    connect(socket, SIGNAL(bytesWritten(qint64)), this, SIGNAL(bytesWritten(qint64)));
+    connect(socket, &QTcpSocket::connected, this, &TcpConnection::connectedSlot);
+    connect(socket, &QTcpSocket::disconnected, this, &TcpConnection::disconnectedSlot);
+    connect(socket, &QTcpSocket::readyRead, this, &TcpConnection::readyReadSlot);
+    connect(socket, &QTcpSocket::bytesWritten, this, &TcpConnection::bytesWritten);
     connect(socket, &QAbstractSocket::errorOccurred, this, &TcpConnection::socketErrorSlot);
 }
 

@@ -65,47 +65,47 @@ Modem::Modem(AbstractConnection* connection)
     earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
 
     if (m_connection) {
-        connect(m_connection, SIGNAL(connected()), this, SLOT(connectedSlot()));
-        connect(m_connection, SIGNAL(connectionFailed()), this, SIGNAL(connectionFailed()));
-        connect(m_connection, SIGNAL(activated()), this, SLOT(activatedSlot()));
+        connect(m_connection, &AbstractConnection::connected, this, &Modem::connectedSlot);
+        connect(m_connection, &AbstractConnection::connectionFailed, this, &Modem::connectionFailed);
+        connect(m_connection, &AbstractConnection::activated, this, &Modem::activatedSlot);
     }
-    connect(this, SIGNAL(internalBytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
+    connect(this, &Modem::internalBytesWritten, this, &Modem::bytesWrittenSlot);
     if (m_connection)
-        connect(m_connection, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
+        connect(m_connection, &AbstractConnection::readyRead, this, &Modem::readyReadSlot);
 
-    relay(SIGNAL(localAddressAvailable(int)));
-    connect(&processor, SIGNAL(bytesSentAvailable(int)), this, SLOT(bytesSentAvailableSlot(int)));
-    connect(&processor, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this,
-            SLOT(bufferFreeSpaceAvailableSlot(QList<int>)));
-    relay(SIGNAL(instantMessageAvailable(QString)));
-    relay(SIGNAL(instantMessageSentStatus(bool)));
-    relay(SIGNAL(acousticLinkStatusAvailable(QString)));
-    relay(SIGNAL(rmsAvailable(QString, QString)));
-    relay(SIGNAL(integrityLevelAvailable(QString, QString)));
-    relay(SIGNAL(logAvailable(QStringList)));
-    relay(SIGNAL(usblAvailable(int, int, double, double, double)));
-    relay(SIGNAL(bufferSizeAvailable(QList<int>)));
-    relay(SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
-    relay(SIGNAL(l2rBitrateAvailable(QString, QString, QString, QString)));
-    relay(SIGNAL(r2lBitrateAvailable(QString, QString, QString, QString)));
-    relay(SIGNAL(propagationTimeAvailable(int)));
-    relay(SIGNAL(remoteAddressAvailable(int)));
-    connect(&processor, SIGNAL(remoteAddressAvailable(int)), this, SLOT(remoteAddressAvailableSlot(int)));
-    relay(SIGNAL(remoteAddressSettingFailed()));
-    connect(&processor, SIGNAL(remoteAddressSettingFailed()), this, SLOT(remoteAddressSettingFailedSlot()));
-    relay(SIGNAL(remoteAddressSettingSucceed()));
-    connect(&processor, SIGNAL(remoteAddressSettingSucceed()), this, SLOT(remoteAddressSettingSucceedSlot()));
-    connect(&processor, SIGNAL(streamNumberAvailable(int)), this, SLOT(streamNumberAvailableSlot(int)));
-    connect(&processor, SIGNAL(bytesDropped(int)), this, SLOT(bytesDroppedSlot(int)));
-    relay(SIGNAL(soundSpeedAvailable(int)));
-    connect(&processor, &BackEscSeqProcessor::instantMessageReceived, this, &Modem::instantMessageReceived);
+    using P = BackEscSeqProcessor;
+    connect(&processor, &P::localAddressAvailable, this, &Modem::localAddressAvailable);
+    connect(&processor, &P::bytesSentAvailable, this, &Modem::bytesSentAvailableSlot);
+    connect(&processor, &P::bufferFreeSpaceAvailable, this, &Modem::bufferFreeSpaceAvailableSlot);
+    connect(&processor, &P::instantMessageAvailable, this, &Modem::instantMessageAvailable);
+    connect(&processor, &P::instantMessageSentStatus, this, &Modem::instantMessageSentStatus);
+    connect(&processor, &P::acousticLinkStatusAvailable, this, &Modem::acousticLinkStatusAvailable);
+    connect(&processor, &P::rmsAvailable, this, &Modem::rmsAvailable);
+    connect(&processor, &P::integrityLevelAvailable, this, &Modem::integrityLevelAvailable);
+    connect(&processor, &P::logAvailable, this, &Modem::logAvailable);
+    connect(&processor, &P::usblAvailable, this, &Modem::usblAvailable);
+    connect(&processor, &P::bufferSizeAvailable, this, &Modem::bufferSizeAvailable);
+    connect(&processor, &P::bufferFreeSpaceAvailable, this, &Modem::bufferFreeSpaceAvailable);
+    connect(&processor, &P::l2rBitrateAvailable, this, &Modem::l2rBitrateAvailable);
+    connect(&processor, &P::r2lBitrateAvailable, this, &Modem::r2lBitrateAvailable);
+    connect(&processor, &P::propagationTimeAvailable, this, &Modem::propagationTimeAvailable);
+    connect(&processor, &P::remoteAddressAvailable, this, &Modem::remoteAddressAvailable);
+    connect(&processor, &P::remoteAddressAvailable, this, &Modem::remoteAddressAvailableSlot);
+    connect(&processor, &P::remoteAddressSettingFailed, this, &Modem::remoteAddressSettingFailed);
+    connect(&processor, &P::remoteAddressSettingFailed, this, &Modem::remoteAddressSettingFailedSlot);
+    connect(&processor, &P::remoteAddressSettingSucceed, this, &Modem::remoteAddressSettingSucceed);
+    connect(&processor, &P::remoteAddressSettingSucceed, this, &Modem::remoteAddressSettingSucceedSlot);
+    connect(&processor, &P::streamNumberAvailable, this, &Modem::streamNumberAvailableSlot);
+    connect(&processor, &P::bytesDropped, this, &Modem::bytesDroppedSlot);
+    connect(&processor, &P::soundSpeedAvailable, this, &Modem::soundSpeedAvailable);
+    connect(&processor, &P::instantMessageReceived, this, &Modem::instantMessageReceived);
 
     if (m_connection) {
-        connect(m_connection, SIGNAL(status(QString)), this, SIGNAL(status(QString)));
-        connect(m_connection, SIGNAL(error(QString)), this, SIGNAL(error(QString)));
+        connect(m_connection, &AbstractConnection::status, this, &Modem::status);
+        connect(m_connection, &AbstractConnection::error, this, &Modem::error);
     }
-    connect(&statusTimer, SIGNAL(timeout()), this, SLOT(connectionStatusTimerSlot()));
-    connect(&switchTimer, SIGNAL(timeout()), this, SLOT(switchToCommandModeFailedSlot()));
+    connect(&statusTimer, &QTimer::timeout, this, &Modem::connectionStatusTimerSlot);
+    connect(&switchTimer, &QTimer::timeout, this, &Modem::switchToCommandModeFailedSlot);
     connect(&escapeGuardTimer, &QTimer::timeout, this, &Modem::switchToCommandModeSlot);
     connect(&earlyFreeSpaceTimer, &QTimer::timeout, this, &Modem::earlyFreeSpaceSlot);
     init();
@@ -117,11 +117,6 @@ Modem::~Modem()
     delete m_connection;
 }
 
-void Modem::relay(const char* signal)
-{
-    connect(&processor, signal, this, signal);
-}
-
 bool Modem::open()
 {
     qCDebug(lcModem) << Q_FUNC_INFO;
@@ -129,8 +124,8 @@ bool Modem::open()
         return false;
     // The service retries a failed open without closing in between; each
     // slot must still run once per event.
-    connect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()), Qt::UniqueConnection);
-    connect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()), Qt::UniqueConnection);
+    connect(m_connection, &AbstractConnection::disconnected, this, &Modem::disconnectedSlot, Qt::UniqueConnection);
+    connect(m_connection, &AbstractConnection::deactivated, this, &Modem::deactivatedSlot, Qt::UniqueConnection);
     return m_connection->open();
 }
 
@@ -139,8 +134,8 @@ void Modem::close()
     qCDebug(lcModem) << Q_FUNC_INFO;
     deliverHeldData();
     if (m_connection) {
-        disconnect(m_connection, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
-        disconnect(m_connection, SIGNAL(deactivated()), this, SLOT(deactivatedSlot()));
+        disconnect(m_connection, &AbstractConnection::disconnected, this, &Modem::disconnectedSlot);
+        disconnect(m_connection, &AbstractConnection::deactivated, this, &Modem::deactivatedSlot);
         m_connection->close();
     }
     // A poll left running would write into the next link while it is still

@@ -124,7 +124,6 @@ public:
     virtual bool sendCommand(const QString& command);
 
 private:
-    void relay(const char* signal);
     // Queues the record of a line and writes the line with its line end.
     qint64 writeLineRecord(WriteRecord::Kind kind, const QByteArray& line);
     // After a line write: a failure resets the driver, anything else is accounted.

@@ -16,54 +16,68 @@ AbstractService::AbstractService(QWidget* parent)
     , trackingService(nullptr)
     , usblTrackingService(nullptr)
     , subService(false)
-    , m_parentService(nullptr)
 {
     qCDebug(lcService) << "AbstractService constructor";
     restartTimer.setSingleShot(true);
     restartTimer.setInterval(RestartDelayMs);
-    connect(&restartTimer, SIGNAL(timeout()), this, SLOT(retrySlot()));
+    connect(&restartTimer, &QTimer::timeout, this, &AbstractService::retrySlot);
 }
 
 AbstractService::~AbstractService()
 {
     qCDebug(lcService) << "AbstractService destructor1";
-    if (modem)
-        modem->connection()->disconnect(this);
-    delete modem;
-    modem = nullptr;
+    releaseModem();
     qCDebug(lcService) << "AbstractService destructor2";
 }
 
 void AbstractService::setModem(Modem* m)
 {
+    if (m == modem)
+        return;
+    releaseModem();
     modem = m;
-    connect(modem, SIGNAL(bytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
-    connect(modem, SIGNAL(bytesBuffered(qint64)), this, SLOT(bytesBufferedSlot(qint64)));
-    connect(modem, SIGNAL(readyRead()), this, SLOT(readyReadSlot()));
-    connect(modem, SIGNAL(status(QString)), this, SIGNAL(status(QString)));
-    connect(modem, SIGNAL(error(QString)), this, SIGNAL(error(QString)));
-    connect(modem, SIGNAL(connected()), this, SLOT(connectedSlot()));
-    connect(modem, SIGNAL(connectionFailed()), this, SLOT(connectionFailedSlot()));
-    connect(modem, SIGNAL(disconnected()), this, SLOT(disconnectedSlot()));
-    connect(modem, SIGNAL(switchedToDataMode()), this, SLOT(switchedToDataModeSlot()));
-    connect(modem, SIGNAL(switchedToCommandMode()), this, SLOT(switchedToCommandModeSlot()));
-    connect(modem, SIGNAL(switchToCommandModeFailed()), this, SLOT(switchToCommandModeFailedSlot()));
-    connect(modem, SIGNAL(commandAnswerAvailable(QString)), this, SLOT(commandAnswerAvailableSlot(QString)));
-    connect(modem, SIGNAL(acousticLinkStatusAvailable(QString)), this, SIGNAL(acousticLinkStatusAvailable(QString)));
-    connect(modem, SIGNAL(instantMessageAvailable(QString)), this, SLOT(instantMessageAvailableSlot(QString)));
-    connect(modem, SIGNAL(instantMessageSentStatus(bool)), this, SLOT(instantMessageSentStatusSlot(bool)));
-    connect(modem, SIGNAL(localAddressAvailable(int)), this, SIGNAL(localAddressAvailable(int)));
-    connect(modem, SIGNAL(remoteAddressAvailable(int)), this, SIGNAL(remoteAddressAvailable(int)));
-    connect(modem, SIGNAL(remoteAddressSettingSucceed()), this, SIGNAL(remoteAddressSettingSucceed()));
-    connect(modem, SIGNAL(remoteAddressSettingFailed()), this, SIGNAL(remoteAddressSettingFailed()));
-    connect(modem, SIGNAL(bytesDropped(int)), this, SIGNAL(bytesDropped(int)));
-    connect(modem, SIGNAL(soundSpeedAvailable(int)), this, SIGNAL(soundSpeedAvailable(int)));
-    connect(modem, &Modem::instantMessageReceived, this, &AbstractService::instantMessageReceivedSlot);
-    connect(modem, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this, SIGNAL(bufferFreeSpaceAvailable(QList<int>)));
-    connect(modem, &Modem::bytesLost, this, &AbstractService::bytesLost);
+    if (!modem)
+        return;
+    using S = AbstractService;
+    connect(modem, &Modem::bytesWritten, this, &S::bytesWrittenSlot);
+    connect(modem, &Modem::bytesBuffered, this, &S::bytesBufferedSlot);
+    connect(modem, &Modem::readyRead, this, &S::readyReadSlot);
+    connect(modem, &Modem::status, this, &S::status);
+    connect(modem, &Modem::error, this, &S::error);
+    connect(modem, &Modem::connected, this, &S::connectedSlot);
+    connect(modem, &Modem::connectionFailed, this, &S::connectionFailedSlot);
+    connect(modem, &Modem::disconnected, this, &S::disconnectedSlot);
+    connect(modem, &Modem::switchedToDataMode, this, &S::switchedToDataModeSlot);
+    connect(modem, &Modem::switchedToCommandMode, this, &S::switchedToCommandModeSlot);
+    connect(modem, &Modem::switchToCommandModeFailed, this, &S::switchToCommandModeFailedSlot);
+    connect(modem, &Modem::commandAnswerAvailable, this, &S::commandAnswerAvailableSlot);
+    connect(modem, &Modem::acousticLinkStatusAvailable, this, &S::acousticLinkStatusAvailable);
+    connect(modem, &Modem::instantMessageAvailable, this, &S::instantMessageAvailableSlot);
+    connect(modem, &Modem::instantMessageSentStatus, this, &S::instantMessageSentStatusSlot);
+    connect(modem, &Modem::localAddressAvailable, this, &S::localAddressAvailable);
+    connect(modem, &Modem::remoteAddressAvailable, this, &S::remoteAddressAvailable);
+    connect(modem, &Modem::remoteAddressSettingSucceed, this, &S::remoteAddressSettingSucceed);
+    connect(modem, &Modem::remoteAddressSettingFailed, this, &S::remoteAddressSettingFailed);
+    connect(modem, &Modem::bytesDropped, this, &S::bytesDropped);
+    connect(modem, &Modem::soundSpeedAvailable, this, &S::soundSpeedAvailable);
+    connect(modem, &Modem::instantMessageReceived, this, &S::instantMessageReceivedSlot);
+    connect(modem, &Modem::bufferFreeSpaceAvailable, this, &S::bufferFreeSpaceAvailable);
+    connect(modem, &Modem::bytesLost, this, &S::bytesLost);
     // The modem reports a lost link only when it had been active and was not in
     // command mode; a link that goes down in any other state must be reopened too.
-    connect(modem->connection(), SIGNAL(disconnected()), this, SLOT(connectionLostSlot()));
+    if (AbstractConnection* connection = modem->connection())
+        connect(connection, &AbstractConnection::disconnected, this, &S::connectionLostSlot);
+}
+
+void AbstractService::releaseModem()
+{
+    if (!modem)
+        return;
+    // Closing the old link must not look like a lost link to this service.
+    if (AbstractConnection* connection = modem->connection())
+        connection->disconnect(this);
+    delete modem;
+    modem = nullptr;
 }
 
 qint64 AbstractService::write(const QByteArray& data)

@@ -1,6 +1,7 @@
 #ifndef ABSTRACTSERVICE_H
 #define ABSTRACTSERVICE_H
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,8 @@ public:
     explicit AbstractService(QWidget* parent = nullptr);
     ~AbstractService() override;
 
+    // The service owns the modem it is given and deletes it, with its
+    // connection, when destroyed or when another modem takes its place.
     void setModem(Modem* modem);
 
     qint64 write(const QByteArray& data);
@@ -121,8 +124,11 @@ private slots:
 
 private:
     void scheduleStart();
+    void releaseModem();
 
-    AbstractService* m_parentService;
+    // The main service may go before its sub-services: its window deletes it
+    // while theirs wait for their deferred deletion.
+    QPointer<AbstractService> m_parentService;
     // The retry schedule belongs to the service alone: only a failure or a
     // loss of the link arms it, and an armed timer is never restarted, so
     // nothing (a poll, a write, a sub-window) can postpone the next attempt.

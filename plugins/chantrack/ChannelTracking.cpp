@@ -12,7 +12,6 @@
 ChannelTracking::ChannelTracking(QWidget* parent)
     : AbstractService(parent)
     , view(new TrackingView(this))
-    , attached(false)
     , soundSpeed(0)
 {
     name = "Tracking";
@@ -35,15 +34,12 @@ AbstractService* ChannelTracking::createInstance()
 // its main service is known.
 void ChannelTracking::reset()
 {
-    // Taken once only: once the main service is gone parentService() still
-    // gives its address, and only the guarded copy tells.
-    if (!attached && parentService()) {
-        attached = true;
-        mainService = parentService();
-        if (Modem* modem = mainService->modem) {
-            connect(modem, &Modem::l2rBitrateAvailable, this, &ChannelTracking::l2rBitrateAvailable);
-            connect(modem, &Modem::r2lBitrateAvailable, this, &ChannelTracking::r2lBitrateAvailable);
-        }
+    AbstractService* mainService = parentService();
+    if (mainService && mainService->modem) {
+        // Reset again and again; each figure must still arrive once.
+        Modem* modem = mainService->modem;
+        connect(modem, &Modem::l2rBitrateAvailable, this, &ChannelTracking::l2rBitrateAvailable, Qt::UniqueConnection);
+        connect(modem, &Modem::r2lBitrateAvailable, this, &ChannelTracking::r2lBitrateAvailable, Qt::UniqueConnection);
     }
     if (!pollTimer.isActive()) {
         pollTimer.start();
@@ -54,6 +50,7 @@ void ChannelTracking::reset()
 void ChannelTracking::pollSlot()
 {
     view->refresh(QDateTime::currentMSecsSinceEpoch());
+    AbstractService* mainService = parentService();
     if (!mainService || !mainService->isLinkUp())
         return;
     // Without a sound speed there is no distance; the main service asked for

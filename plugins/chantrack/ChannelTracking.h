@@ -5,7 +5,6 @@
 #include "ChannelTrackingInterface.h"
 #include "ServiceInterface.h"
 
-#include <QPointer>
 #include <QTimer>
 
 class TrackingView;
@@ -48,10 +47,6 @@ private:
 
     TrackingView* view;
     QTimer pollTimer;
-    // The main service goes away before this window does; a guarded pointer
-    // keeps the last poll from reaching a deleted service.
-    QPointer<AbstractService> mainService;
-    bool attached;
     int soundSpeed;
 };
 

@@ -80,7 +80,6 @@ USBLTracking::USBLTracking(QWidget* parent)
 USBLTracking::~USBLTracking()
 {
     qCDebug(lcPosplot) << "USBLTracking destructor";
-    delete listener;
     statusTimer.stop();
     logFile.close();
 }
@@ -94,12 +93,8 @@ AbstractService* USBLTracking::createInstance()
 // not listen tries again.
 void USBLTracking::reset()
 {
-    // The main service goes first when its window closes, while this window
-    // waits for its deferred deletion: no poll may reach the dead service.
-    if (AbstractService* parent = parentService())
-        connect(parent, &QObject::destroyed, this, &USBLTracking::parentDestroyedSlot, Qt::UniqueConnection);
     if (!listener)
-        listener = new LiveOutput(this); // deleted first, by the destructor
+        listener = new LiveOutput(this);
     if (!listener->isListening()) {
         const QHostAddress address = LiveOutput::configuredAddress();
         if (!listener->listen(address))
@@ -157,11 +152,6 @@ void USBLTracking::motionCompensationToggled(bool on)
         pairs->removeItem(0);
     pairs->setFixedWidth(qMax(AxisComboWidth, pairs->sizeHint().width()));
     ui.thirdCoordinateLabel->setText(plot->thirdAxisName() + "=");
-}
-
-void USBLTracking::parentDestroyedSlot()
-{
-    setParentService(nullptr);
 }
 
 void USBLTracking::updatedSlot()

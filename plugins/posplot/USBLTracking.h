@@ -36,7 +36,6 @@ private slots:
     void statusSlot();
     void motionCompensationToggled(bool on);
     void updatedSlot();
-    void parentDestroyedSlot();
 
 public slots:
     void setAxises(const QString& pair);
@@ -59,6 +58,7 @@ private:
     QTimer statusTimer;
     QTimer updatedTimer;
     QIcon indicatorIcon;
+    // Made at the first reset; a child, deleted with this window.
     LiveOutput* listener;
     QFile logFile;
     QElapsedTimer sinceFix;

@@ -76,6 +76,45 @@ private slots:
         QCOMPARE(log.count("Service: Opening modem"), 0);
     }
 
+    // The service owns its modem: one that is replaced goes with its link,
+    // and closing that link is no lost link of the service.
+    void replacedModemIsDeletedWithoutARetry()
+    {
+        PlainService s;
+        auto* oldLink = new RecordingConnection;
+        QPointer<AbstractConnection> oldConnection(oldLink);
+        QPointer<Modem> oldModem(new Modem(oldLink));
+        s.setModem(oldModem);
+        s.start();
+        QVERIFY(s.isLinkUp());
+        QSignalSpy retrying(&s, &AbstractService::retrying);
+        QSignalSpy lost(&s, &AbstractService::disconnected);
+
+        auto* newModem = new Modem(new RecordingConnection);
+        s.setModem(newModem);
+        QVERIFY(oldModem.isNull());
+        QVERIFY(oldConnection.isNull());
+        QCOMPARE(retrying.count(), 0);
+        QCOMPARE(lost.count(), 0);
+
+        // The same modem again is kept, and its signals still arrive once.
+        s.setModem(newModem);
+        QCOMPARE(s.modem, newModem);
+        QSignalSpy status(&s, &AbstractService::status);
+        emit newModem->status("probing");
+        QCOMPARE(status.count(), 1);
+    }
+
+    void parentServiceForgottenWhenDeleted()
+    {
+        PlainService sub;
+        auto* main = new PlainService;
+        sub.setParentService(main);
+        QCOMPARE(sub.parentService(), main);
+        delete main;
+        QVERIFY(!sub.parentService());
+    }
+
     void serviceReportsStatusAndErrors()
     {
         MessageLog log;
