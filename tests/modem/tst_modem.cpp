@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
+
 using ModemProtocol::answerLine;
 
 // The driver against a scripted modem on the far end of a real loopback
@@ -26,15 +28,25 @@ private:
     MessageLog* log = nullptr;
     QByteArray fromModem;
 
+    static bool waitFor(const std::function<bool()>& done, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
     // The modem's next bytes are exactly `expected`.
     bool expectFromModem(const QByteArray& expected)
     {
-        (void)QTest::qWaitFor(
-            [&] {
-                fromModem += peer->readAll();
-                return fromModem.size() >= expected.size();
-            },
-            3000);
+        waitFor([&] {
+            fromModem += peer->readAll();
+            return fromModem.size() >= expected.size();
+        });
         if (!fromModem.startsWith(expected)) {
             qWarning() << "modem sent" << fromModem << "expected" << expected;
             return false;
@@ -57,7 +69,7 @@ private:
         QSignalSpy chunks(modem->connection(), &AbstractConnection::readyRead);
         peer->write(bytes);
         peer->flush();
-        return QTest::qWaitFor([&] { return !chunks.isEmpty() && !peer->bytesToWrite(); }, 3000);
+        return waitFor([&] { return !chunks.isEmpty() && !peer->bytesToWrite(); });
     }
 
     static QByteArray lines(const QList<QByteArray>& commands)
@@ -294,7 +306,7 @@ private slots:
         QVERIFY(expectFromModem("+++"));
         QVERIFY(ModemTestAccess::switchTimerSingleShot(*modem));
         const QStringList failure { "switchToCommandModeFailed()" };
-        QVERIFY(QTest::qWaitFor([&] { return recorder->only({ "switchToCommandModeFailed" }) == failure; }, 3000));
+        QVERIFY(waitFor([&] { return recorder->only({ "switchToCommandModeFailed" }) == failure; }, 3000));
         QVERIFY(sinceEscape.elapsed() >= 1900);
         QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::DataMode));
         QVERIFY(!ModemTestAccess::switchTimerActive(*modem));
@@ -535,7 +547,7 @@ private slots:
         QCOMPARE(recorder->events.size(), 1);
 
         peer->disconnectFromHost();
-        QVERIFY(QTest::qWaitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }, 3000));
+        QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
         QCOMPARE(ModemTestAccess::mode(*modem), int(Modem::ProbingMode));
         QCOMPARE(log->count("virtual void Modem::disconnectedSlot()"), 1);
     }
@@ -587,12 +599,10 @@ private slots:
             burst += answerLine("?S", "A B 1024");
         QVERIFY(toModem(burst));
         QCOMPARE(taken, qint64(1024));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                fromModem += peer->readAll();
-                return fromModem.count('x') == 1024;
-            },
-            3000));
+        QVERIFY(waitFor([&] {
+            fromModem += peer->readAll();
+            return fromModem.count('x') == 1024;
+        }));
 
         // A report asked for after the writes is taken as it is.
         fromModem.clear();
@@ -655,9 +665,7 @@ private slots:
         recorder->events.clear();
         if (how == "peer") {
             peer->disconnectFromHost();
-            QVERIFY(QTest::qWaitFor(
-                [&] { return !ModemTestAccess::statusTimerActive(*modem) && ModemTestAccess::sentData(*modem).isEmpty(); },
-                3000));
+            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem) && ModemTestAccess::sentData(*modem).isEmpty(); }));
         } else if (how == "close") {
             modem->close();
         } else {
@@ -698,7 +706,7 @@ private slots:
         QCOMPARE(read, QByteArray("ab"));
         if (how == "peer closes") {
             peer->disconnectFromHost();
-            QVERIFY(QTest::qWaitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }, 3000));
+            QVERIFY(waitFor([&] { return !ModemTestAccess::statusTimerActive(*modem); }));
         } else if (how == "link quiet") {
             ModemTestAccess::deactivate(*modem);
         } else {
