@@ -123,7 +123,9 @@ grep -q '~/.config/Halvane/T4R OXA.conf' <<<"$oxadesk_page" || fail "man oxadesk
 
 step "Installed programs, started from the throw-away root"
 bin=$root/usr/bin
-export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
+# Qt's runtime folder too, which it would otherwise make in /tmp and leave there.
+mkdir -m 700 "$work/runtime"
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
 version=$(dpkg-deb --field "$deb" Version)
 for program in "${programs[@]}"; do
   out=$("$bin/$program" --version) || fail "$program --version exits with $?"
