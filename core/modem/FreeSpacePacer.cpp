@@ -24,6 +24,13 @@ constexpr double DrainWindowMs = 1000;
 // The measured drain replaces the reported bit rate only when clearly below
 // it; near it, the report is the steadier figure.
 constexpr double SlowDrainShare = 0.75;
+
+// A wait in whole milliseconds, not beyond what a timer takes: a modem that
+// reports a rate of a few bits a second may hold days of data.
+int wholeMs(double ms)
+{
+    return qCeil(std::min(ms, double(std::numeric_limits<int>::max())));
+}
 } // namespace
 
 FreeSpacePacer::FreeSpacePacer()
@@ -167,10 +174,10 @@ int FreeSpacePacer::delayMs(double now) const
     const double reserve = std::max(2 * latency + SlackMs, std::min(capacity * 3 / 8 / rate(), ReserveMs));
     const double askAt = emptyAt - reserve;
     if (now < askAt)
-        return qCeil(askAt - now);
+        return wholeMs(askAt - now);
     // An answer that early was short: ask again when the buffer should be empty.
     if (now < emptyAt)
-        return qCeil(emptyAt - now);
+        return wholeMs(emptyAt - now);
     // Later than expected: the modem is slower than thought, or frees its
     // buffer in large pieces; ask soon, then less and less often.
     return qMax(1, qRound(latency)) << std::clamp(shortAnswers - 1, 0, MaxDoublings);

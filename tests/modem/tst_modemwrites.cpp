@@ -196,6 +196,32 @@ private slots:
         QVERIFY(fixture->connection->writes.isEmpty());
     }
 
+    // A modem that reports a fast bit rate and is found empty gets half its
+    // buffer until an answer shows that half on its way: given all of it at
+    // once it would send the buffer as one packet and then idle until the
+    // next answer. A slow one takes all the room.
+    void idleFastModemGetsHalf_data()
+    {
+        QTest::addColumn<QByteArray>("bitrate");
+        QTest::addColumn<qint64>("taken");
+        QTest::newRow("256 kbit/s") << QByteArray("240000,250000,256000") << qint64(512);
+        QTest::newRow("2 kbit/s") << QByteArray("1800,1900,2000") << qint64(1024);
+    }
+    void idleFastModemGetsHalf()
+    {
+        QFETCH(QByteArray, bitrate);
+        QFETCH(qint64, taken);
+        toDataMode(1024);
+        fixture->connection->feed(
+            answerLine("?X", "CH2 RMS=30 LEVEL=100 L2RBITRATE=" + bitrate + " R2LBITRATE=" + bitrate));
+        const QByteArray data(2000, 'x');
+        QCOMPARE(fixture->modem.write(data), taken);
+        QCOMPARE(fixture->modem.write(data), qint64(0));
+        QVERIFY(fixture->modem.sendBackEscSeq("?S", ""));
+        fixture->connection->feed(answerLine("?S", "A B " + QByteArray::number(1024 - taken)));
+        QCOMPARE(fixture->modem.write(data), 1024 - taken);
+    }
+
     void writeRefusedOutsideDataMode()
     {
         QCOMPARE(fixture->modem.write("x"), qint64(-1));
