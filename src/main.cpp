@@ -4,6 +4,7 @@
 #include "ShellLog.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QtGlobal>
 
@@ -19,8 +20,10 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << BuildIdentity::versionText("oxadesk");
         return 0;
     }
-    if (argc == 3 && std::strncmp(argv[1], "-l", 2) == 0)
-        DebugLog::open(QString::fromLatin1(argv[2]));
+    // A log file holds everything, the traces that are off by default too;
+    // QT_LOGGING_RULES still has the last word.
+    if (argc == 3 && std::strncmp(argv[1], "-l", 2) == 0 && DebugLog::open(QString::fromLatin1(argv[2])))
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true\noxa.connection.trace.debug=true");
 
     // Two trailing blanks: log readers look for this exact start line.
     qCDebug(lcShell, "==== Start log ====  ");

@@ -1,4 +1,6 @@
+#include "ConnectionLog.h"
 #include "MessageLog.h"
+#include "ModemLog.h"
 #include "ModemTestAccess.h"
 #include "RecordedModem.h"
 
@@ -26,7 +28,30 @@ private:
     QStringList buffered() const { return fixture->recorder.only({ "bytesBuffered" }); }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<QList<int>>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<int>>();
+        // Off by default; the diagnostics checked here are mostly trace.
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true\noxa.connection.trace.debug=true");
+    }
+
+    // The per-chunk and per-poll traces are off unless asked for; what the
+    // driver and the links do is on.
+    void tracesOffByDefault()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        const bool modemTrace = lcModemTrace().isDebugEnabled();
+        const bool connectionTrace = lcConnectionTrace().isDebugEnabled();
+        const bool modem = lcModem().isDebugEnabled();
+        const bool connection = lcConnection().isDebugEnabled();
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true\noxa.connection.trace.debug=true");
+        if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES decides here");
+        QVERIFY(!modemTrace);
+        QVERIFY(!connectionTrace);
+        QVERIFY(modem);
+        QVERIFY(connection);
+    }
 
     void init()
     {
