@@ -676,10 +676,10 @@ void Modem::earlyFreeSpaceSlot()
 
 // The modem's figures for our direction; the highest is the most the
 // buffer can drain at, so the pacer errs towards asking early.
-void Modem::l2rBitrateSlot(const QString&, const QString& now, const QString& mean, const QString& nominal)
+void Modem::l2rBitrateSlot(const QString&, const QString& current, const QString& mean, const QString& nominal)
 {
     qint64 highest = 0;
-    for (const QString& figure : { now, mean, nominal })
+    for (const QString& figure : { current, mean, nominal })
         highest = qMax(highest, figure.toLongLong());
     pacer.setBitrate(highest);
 }

@@ -100,7 +100,7 @@ signals:
 private slots:
     void bytesDroppedSlot(int bytes);
     void earlyFreeSpaceSlot();
-    void l2rBitrateSlot(const QString& channel, const QString& now, const QString& mean, const QString& nominal);
+    void l2rBitrateSlot(const QString& channel, const QString& current, const QString& mean, const QString& nominal);
 
 protected slots:
     virtual void activatedSlot();
