@@ -156,22 +156,22 @@ void MainWindow::toggleUSBLTrackingSlot(ServiceWidget* widget)
     subServices->toggle(widget, SubServiceController::usblTracking);
 }
 
-void MainWindow::serviceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::serviceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->serviceWidgetDestroyed(widget);
+    updateMenus();
 }
 
-void MainWindow::subServiceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::subServiceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->subServiceWidgetDestroyed(widget, SubServiceController::channelTracking);
+    updateMenus();
 }
 
-void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->subServiceWidgetDestroyed(widget, SubServiceController::usblTracking);
+    updateMenus();
 }
 
 void MainWindow::updateMenus()
