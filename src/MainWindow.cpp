@@ -77,7 +77,6 @@ MainWindow::~MainWindow()
             window->widget()->disconnect(this);
     delete subServices;
     profiles.saveGeometry(this);
-    delete ui;
 }
 
 void MainWindow::init()
