@@ -168,8 +168,11 @@ private slots:
             if (a->text() == "&7 Close acoustic connection")
                 a->trigger();
         QVERIFY(readUntil(first, "+++ATH1\n").contains("+++ATH1\n"));
-        QTest::qWait(300);
-        QVERIFY(!second->readAll().contains("ATH1"));
+        // The other modem's next status question comes after anything the
+        // command could have sent it.
+        const QByteArray other = readUntil(second, "?AL");
+        QVERIFY(other.contains("?AL"));
+        QVERIFY(!other.contains("ATH1"));
     }
 
     void lostLinkIsReopenedASecondLater()
