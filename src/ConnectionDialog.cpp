@@ -42,7 +42,6 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
 ConnectionDialog::~ConnectionDialog()
 {
     delete portDiscoverer;
-    delete ui;
 }
 
 // Only the fields of a connection the user goes ahead with are remembered;

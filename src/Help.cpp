@@ -12,10 +12,7 @@ Help::Help(QWidget* parent)
     ui->setupUi(this);
 }
 
-Help::~Help()
-{
-    delete ui;
-}
+Help::~Help() = default;
 
 void Help::setSource(const QString& url)
 {

@@ -77,7 +77,6 @@ MainWindow::~MainWindow()
             window->widget()->disconnect(this);
     delete subServices;
     profiles.saveGeometry(this);
-    delete ui;
 }
 
 void MainWindow::init()
@@ -156,22 +155,22 @@ void MainWindow::toggleUSBLTrackingSlot(ServiceWidget* widget)
     subServices->toggle(widget, SubServiceController::usblTracking);
 }
 
-void MainWindow::serviceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::serviceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->serviceWidgetDestroyed(widget);
+    updateMenus();
 }
 
-void MainWindow::subServiceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::subServiceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->subServiceWidgetDestroyed(widget, SubServiceController::channelTracking);
+    updateMenus();
 }
 
-void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->subServiceWidgetDestroyed(widget, SubServiceController::usblTracking);
+    updateMenus();
 }
 
 void MainWindow::updateMenus()

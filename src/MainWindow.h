@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 
 class AbstractService;
 class QMdiSubWindow;
@@ -81,7 +82,7 @@ private:
     void loadServiceEntry(const QVariantMap& entry);
     QRect subWindowArea() const;
 
-    Ui::MainWindow* ui;
+    std::unique_ptr<Ui::MainWindow> ui;
     ProfileStore profiles;
     ServiceRegistry registry;
     SubServiceController* subServices;

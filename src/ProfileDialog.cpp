@@ -22,10 +22,7 @@ ProfileDialog::ProfileDialog(QSettings* settings, QWidget* parent)
     connect(ui->pushButton, &QPushButton::clicked, this, &ProfileDialog::reject);
 }
 
-ProfileDialog::~ProfileDialog()
-{
-    delete ui;
-}
+ProfileDialog::~ProfileDialog() = default;
 
 QString ProfileDialog::profileName() const
 {

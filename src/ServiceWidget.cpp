@@ -43,7 +43,6 @@ ServiceWidget::~ServiceWidget()
     // The service dies after us, as our child, and may still report on its way.
     if (m_service)
         m_service->disconnect(this);
-    delete ui;
 }
 
 void ServiceWidget::setService(AbstractService* service)

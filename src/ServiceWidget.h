@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QTimer>
+#include <memory>
 
 class QMdiSubWindow;
 
@@ -66,7 +67,7 @@ private:
     void showStatusIcon(bool on);
     void setRemoteAddressBackground(const char* colour);
 
-    Ui::ServiceWidget* ui;
+    std::unique_ptr<Ui::ServiceWidget> ui;
     QIcon statusIcon;
     QTimer statusTimer;
     // Why the link is down and what is done about it; empty while it is up.

@@ -42,7 +42,7 @@ private:
     QTcpSocket* open(MainWindow& w, QMdiSubWindow** window = nullptr, QTcpServer* peer = nullptr)
     {
         QTcpServer* s = peer ? peer : &server;
-        AbstractService* prototype = w.findService("Test service");
+        AbstractService* prototype = w.findService("Fake service");
         QMdiSubWindow* sub = w.createService(prototype, "tcp", addressOf(*s));
         if (window)
             *window = sub;
@@ -83,12 +83,12 @@ private slots:
     {
         MessageLog log;
         MainWindow w;
-        QCOMPARE(w.serviceNames(), QStringList({ "Test service" }));
+        QCOMPARE(w.serviceNames(), QStringList({ "Fake service" }));
         QVERIFY(log.all().contains("Trying to load  \"not-a-plugin.txt\""));
         QVERIFY(log.containsPart("not-a-plugin.txt"));
         QVERIFY(log.containsPart("Not a service, skipped"));
         QCOMPARE(log.count("Found service!"), 2);
-        for (const char* name : { "test SERVICE", "USBL Tracking" }) {
+        for (const char* name : { "fake SERVICE", "USBL Tracking" }) {
             AbstractService* prototype = w.findService(name);
             QVERIFY2(prototype, name);
             QVERIFY(qobject_cast<ServiceInterface*>(prototype));
@@ -106,7 +106,7 @@ private slots:
         for (QAction* a : serviceMenu(w)->actions())
             QVERIFY(a->isEnabled() && !a->menu());
 
-        QVERIFY(w.createService(w.findService("Test service"), "mock", address()));
+        QVERIFY(w.createService(w.findService("Fake service"), "mock", address()));
         QCOMPARE(serviceMenu(w)->actions().size(), 2);
         for (QAction* a : serviceMenu(w)->actions())
             QCOMPARE(a->menu()->actions().size(), 8);
@@ -129,7 +129,7 @@ private slots:
         QFETCH(QString, error);
         MainWindow w;
         QVERIFY(open(w));
-        QMdiSubWindow* again = w.createService(w.findService("Test service"), interface, address());
+        QMdiSubWindow* again = w.createService(w.findService("Fake service"), interface, address());
         QVERIFY(!again);
         const QString expected = error.contains("%1") ? error.arg(address()) : error;
         QCOMPARE(lastError(w), expected);
@@ -168,8 +168,11 @@ private slots:
             if (a->text() == "&7 Close acoustic connection")
                 a->trigger();
         QVERIFY(readUntil(first, "+++ATH1\n").contains("+++ATH1\n"));
-        QTest::qWait(300);
-        QVERIFY(!second->readAll().contains("ATH1"));
+        // The other modem's next status question comes after anything the
+        // command could have sent it.
+        const QByteArray other = readUntil(second, "?AL");
+        QVERIFY(other.contains("?AL"));
+        QVERIFY(!other.contains("ATH1"));
     }
 
     void lostLinkIsReopenedASecondLater()
@@ -222,7 +225,7 @@ private slots:
         if (!upFirst)
             modem.close();
         MainWindow w;
-        QMdiSubWindow* window = w.createService(w.findService("Test service"), "tcp", "127.0.0.1:" + QString::number(port));
+        QMdiSubWindow* window = w.createService(w.findService("Fake service"), "tcp", "127.0.0.1:" + QString::number(port));
         QVERIFY(window);
         AbstractService* service = widgetOf(window)->service();
         QTimer asking;
@@ -282,7 +285,7 @@ private slots:
         const QString device = dir.path() + "/ttyModem";
         MessageLog log;
         MainWindow w;
-        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QMdiSubWindow* window = w.createService(w.findService("Fake service"), "serial", device);
         QVERIFY(window);
         const AbstractConnection* link = widgetOf(window)->service()->modem->connection();
         QElapsedTimer timer;
@@ -307,7 +310,7 @@ private slots:
         PtyPair pair;
         QVERIFY(pair.start(device, farEnd));
         MainWindow w;
-        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QMdiSubWindow* window = w.createService(w.findService("Fake service"), "serial", device);
         QVERIFY(window);
         AbstractService* service = widgetOf(window)->service();
         const AbstractConnection* link = service->modem->connection();

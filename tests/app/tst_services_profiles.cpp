@@ -45,7 +45,7 @@ private:
 
     QMdiSubWindow* open(MainWindow& w, int node)
     {
-        return w.createService(w.findService("Test service"), "tcp", simulator.tcpAddress(node));
+        return w.createService(w.findService("Fake service"), "tcp", simulator.tcpAddress(node));
     }
 
     // Two services on the simulator's nodes at known places, the second with
@@ -122,7 +122,7 @@ private slots:
         const QList<QMdiSubWindow*> windows = { l.first, l.second };
         for (int i = 0; i < 2; ++i) {
             s.beginGroup(QString::number(i + 1));
-            QCOMPARE(s.value("name").toString(), QString("Test service"));
+            QCOMPARE(s.value("name").toString(), QString("Fake service"));
             QCOMPARE(s.value("interface").toString(), QString("tcp"));
             QCOMPARE(s.value("address").toString(), simulator.tcpAddress(i + 1));
             QCOMPARE(s.value("pos").toPoint(), windows.at(i)->pos());
@@ -147,7 +147,7 @@ private slots:
         w.saveProfile("p");
         QPointer<QMdiSubWindow> oldFirst = saved.first;
         QPointer<QMdiSubWindow> oldUsbl = saved.usbl;
-        QPointer<QMdiSubWindow> extra = w.createService(w.findService("Test service"), "mock", "extra");
+        QPointer<QMdiSubWindow> extra = w.createService(w.findService("Fake service"), "mock", "extra");
         QVERIFY(extra);
         saved.first->move(500, 400);
 
@@ -179,10 +179,10 @@ private slots:
         {
             QSettings s = store();
             const QList<QStringList> entries = {
-                { "Test service", "bogus", "x" },
+                { "Fake service", "bogus", "x" },
                 { "No such service", "tcp", simulator.tcpAddress(2) },
-                { "Test service", "tcp", simulator.tcpAddress(1) },
-                { "Test service", "tcp", simulator.tcpAddress(1) },
+                { "Fake service", "tcp", simulator.tcpAddress(1) },
+                { "Fake service", "tcp", simulator.tcpAddress(1) },
             };
             s.beginGroup("p");
             s.beginWriteArray("services");
@@ -225,12 +225,12 @@ private slots:
         MainWindow w;
         if (writtenByOlderStore) {
             QSettings s = store();
-            s.setValue("p/services/1/name", "Test service");
+            s.setValue("p/services/1/name", "Fake service");
             s.setValue("p/services/1/interface", interface);
             s.setValue("p/services/1/address", address);
             s.setValue("p/services/size", 1);
         } else {
-            QVERIFY(w.createService(w.findService("Test service"), interface, address));
+            QVERIFY(w.createService(w.findService("Fake service"), interface, address));
             w.saveProfile("p");
             QCOMPARE(store().value("p/services/1/interface").toString(), interface);
         }
@@ -248,7 +248,7 @@ private slots:
     void sshPasswordIsAskedFor()
     {
         MainWindow w;
-        QVERIFY(w.createService(w.findService("Test service"), "ssh", "diver:secret@127.0.0.1:1"));
+        QVERIFY(w.createService(w.findService("Fake service"), "ssh", "diver:secret@127.0.0.1:1"));
         w.saveProfile("p");
         QCOMPARE(store().value("p/services/1/address").toString(), QString("diver@127.0.0.1:1"));
         QFile file(store().fileName());
@@ -298,7 +298,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, stored);
         MainWindow w;
-        QVERIFY(w.createService(w.findService("Test service"), "ssh", address));
+        QVERIFY(w.createService(w.findService("Fake service"), "ssh", address));
         w.saveProfile("p");
         QCOMPARE(store().value("p/services/size").toInt(), stored.isEmpty() ? 0 : 1);
         QCOMPARE(store().value("p/services/1/address").toString(), stored);
@@ -380,7 +380,7 @@ private slots:
             QFile file(store().fileName());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("[General]\nconfig_version=1.1\n\n[__last_layout]\n"
-                       "services\\1\\name=Test service\nservices\\1\\interface=mock\nservices\\1\\address=a\n"
+                       "services\\1\\name=Fake service\nservices\\1\\interface=mock\nservices\\1\\address=a\n"
                        + entry + "services\\size=" + QByteArray::number(count) + "\n");
         }
         ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Ok));

@@ -295,14 +295,12 @@ private slots:
         QVERIFY(!w.findChild<QLineEdit*>("remoteAddressLineEdit")->isEnabled());
         QVERIFY(!reconnect->isHidden());
         QCOMPARE(service->retryHeld(), held);
+        QCOMPARE(service->retryScheduled(), !held);
         service->say("Connecting to recording");
         QCOMPARE(label(w, "statusBarLabel"), shown);
 
-        if (held) {
-            QTest::qWait(1500);
-            QVERIFY(!link->isConnected());
+        if (held)
             reconnect->click();
-        }
         QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), 2000);
         link->feed(ModemProtocol::answerLine("?AL", "1"));
         QCOMPARE(label(w, "statusBarLabel"), QString());
