@@ -91,6 +91,8 @@ ModemConfigurator::ModemConfigurator(QWidget* parent)
     connect(ui.pushButton_4, &QPushButton::clicked, this, &ModemConfigurator::resetDropCounterClicked);
     connect(ui.saveConfigurationButton, &QPushButton::clicked, this, &ModemConfigurator::saveConfigurationClicked);
     connect(ui.loadConfigurationButton, &QPushButton::clicked, this, &ModemConfigurator::loadConfigurationClicked);
+    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &ModemConfigurator::fitPageArea);
+    fitPageArea(ui.stackedWidget->currentIndex());
     for (auto signal : { &QTreeWidget::itemActivated, &QTreeWidget::itemChanged, &QTreeWidget::itemClicked,
                          &QTreeWidget::itemDoubleClicked, &QTreeWidget::itemEntered, &QTreeWidget::itemPressed })
         connect(ui.treeWidget, signal, this, &ModemConfigurator::changePage);
@@ -199,6 +201,16 @@ void ModemConfigurator::changePage(QTreeWidgetItem* item, int col)
             ui.stackedWidget->setCurrentIndex(page);
             return;
         }
+    }
+}
+
+void ModemConfigurator::fitPageArea(int shown)
+{
+    // A stack asks for the room of its largest page; the pages around the
+    // one shown are left out, so that a short page needs no scroll bar.
+    for (int page = 0; page < ui.stackedWidget->count(); ++page) {
+        const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        ui.stackedWidget->widget(page)->setSizePolicy(policy, policy);
     }
 }
 
@@ -336,7 +348,7 @@ void ModemConfigurator::reportUpload()
     if (!session.upload)
         return;
     const int count = session.uploaded.size();
-    QString summary = count == 0 ? tr("Nothing to upload")
+    const QString summary = count == 0 ? tr("Nothing to upload")
         : count == 1             ? tr("Uploaded 1 setting: %1").arg(session.uploaded.first())
                                  : tr("Uploaded %1 settings: %2").arg(count).arg(session.uploaded.join(", "));
     if (session.refusals.isEmpty()) {

@@ -57,6 +57,7 @@ private:
     void enableControls();
     void disableControls();
     void setControlsEnabled(bool enabled);
+    void fitPageArea(int shown);
     void prepareConfigFolder();
     void queueCommand(const QString& key, const QString& command);
     void clearQueue();
