@@ -114,7 +114,7 @@ private slots:
     {
         USBLTrackingPlot plot;
         plot.redraw();
-        QVERIFY(hasCurve(plot, Qt::white));
+        QVERIFY(hasCurve(plot, QColor(Qt::transparent)));
         for (int axis : { QwtPlot::xBottom, QwtPlot::yLeft })
             QVERIFY(spansFrame(plot, axis));
 
@@ -122,12 +122,13 @@ private slots:
         plot.addPoint(300, 400, 0);
         plot.addPoint(310, 420, 0);
         plot.redraw();
-        QVERIFY(!hasCurve(plot, Qt::white));
+        QVERIFY(!hasCurve(plot, QColor(Qt::transparent)));
         const auto bottom = range(plot, QwtPlot::xBottom);
         const auto left = range(plot, QwtPlot::yLeft);
-        QVERIFY2(bottom.first >= 250 && bottom.first <= 300 && bottom.second >= 310 && bottom.second <= 350,
+        // The own modem's mark at the origin stays in sight.
+        QVERIFY2(bottom.first <= 0 && bottom.first >= -50 && bottom.second >= 310 && bottom.second <= 400,
                  qPrintable(QString("%1..%2").arg(bottom.first).arg(bottom.second)));
-        QVERIFY2(left.first >= 350 && left.first <= 400 && left.second >= 420 && left.second <= 450,
+        QVERIFY2(left.first <= 0 && left.first >= -50 && left.second >= 420 && left.second <= 500,
                  qPrintable(QString("%1..%2").arg(left.first).arg(left.second)));
     }
 
@@ -249,7 +250,7 @@ private slots:
         QCOMPARE(dots(plot, Qt::black), QVector<QPointF> { QPointF(0, 0) });
         QVERIFY(!hasCurve(plot, Qt::blue));
         QVERIFY(!hasCurve(plot, Qt::red));
-        QVERIFY(hasCurve(plot, Qt::white));
+        QVERIFY(hasCurve(plot, QColor(Qt::transparent)));
 
         plot.addPoint(1, 1, 1);
         plot.redraw();
