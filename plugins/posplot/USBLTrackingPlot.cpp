@@ -156,8 +156,15 @@ void USBLTrackingPlot::replotNow()
 {
     replotTimer.stop();
     sinceReplot.start();
-    fitEqualScale();
-    replot();
+    // New scales may need wider tick labels, which narrow the canvas: fitted
+    // again to the canvas they leave.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize before = canvas()->contentsRect().size();
+        fitEqualScale();
+        replot();
+        if (!equalScale || canvas()->contentsRect().size() == before)
+            break;
+    }
 }
 
 // Colours follow the palette (and so a style sheet), never a fixed white or
@@ -223,10 +230,20 @@ void USBLTrackingPlot::fitEqualScale()
 
 QRectF USBLTrackingPlot::shownData() const
 {
+    // Not QRectF::united(): it passes over the empty rectangle of a single point.
     QRectF all;
+    bool any = false;
     for (const QwtPlotCurve* curve : { historyCurve, newestCurve, customCurve, frameCurve, ownCurve }) {
-        if (curve && curve->dataSize() > 0)
-            all = all.isNull() ? curve->boundingRect() : all.united(curve->boundingRect());
+        if (!curve || curve->dataSize() == 0)
+            continue;
+        const QRectF part = curve->boundingRect();
+        if (!any)
+            all = part;
+        all.setLeft(qMin(all.left(), part.left()));
+        all.setRight(qMax(all.right(), part.right()));
+        all.setTop(qMin(all.top(), part.top()));
+        all.setBottom(qMax(all.bottom(), part.bottom()));
+        any = true;
     }
     // A single point has no extent: a frame's width around it.
     if (all.width() <= 0)
