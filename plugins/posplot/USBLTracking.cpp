@@ -291,7 +291,9 @@ void USBLTracking::showReadout(double x, double y, double z)
     double bearing = qRadiansToDegrees(std::atan2(x, y));
     if (bearing < 0)
         bearing += 360;
-    ui.readoutLabel->setText(tr("Range %1 m, bearing %2\u00b0 | %3 %4 m, %5 %6 m, %7 %8 m")
+    // No break inside a figure with its name and unit; only between figures.
+    ui.readoutLabel->setText(tr("Range\u00a0%1\u00a0m, bearing\u00a0%2\u00b0 | %3\u00a0%4\u00a0m, "
+                                "%5\u00a0%6\u00a0m, %7\u00a0%8\u00a0m")
                                  .arg(metres(std::sqrt(x * x + y * y + z * z)), locale.toString(bearing, 'f', 1),
                                       coordinateNames.value(0), metres(x), coordinateNames.value(1), metres(y),
                                       coordinateNames.value(2), metres(z)));

@@ -13,6 +13,7 @@
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_engine.h>
 #include <qwt_symbol.h>
 
 namespace {
@@ -29,8 +30,9 @@ constexpr int OwnModemWidth = 10;
 constexpr int PointSymbolSize = 13;
 
 constexpr double FrameHalfWidth = 50;
-// Room around the data when the scale is kept equal (autoscaling adds its own).
-constexpr double EqualScaleMargin = 0.05;
+// Room around the data, as a share of its extent, so that no mark (the own
+// modem's, often) sits half outside on the edge of the canvas.
+constexpr double EdgeRoom = 0.05;
 const QString AxisUnit(", m");
 
 const int ShownAxes[] = { QwtPlot::xBottom, QwtPlot::yLeft };
@@ -158,6 +160,11 @@ void USBLTrackingPlot::replotNow()
     sinceReplot.start();
     // New scales may need wider tick labels, which narrow the canvas: fitted
     // again to the canvas they leave.
+    if (autoScale && !equalScale) {
+        const QRectF data = shownData();
+        axisScaleEngine(QwtPlot::xBottom)->setMargins(data.width() * EdgeRoom, data.width() * EdgeRoom);
+        axisScaleEngine(QwtPlot::yLeft)->setMargins(data.height() * EdgeRoom, data.height() * EdgeRoom);
+    }
     for (int pass = 0; pass < 3; ++pass) {
         const QSize before = canvas()->contentsRect().size();
         fitEqualScale();
@@ -211,8 +218,8 @@ void USBLTrackingPlot::fitEqualScale()
     QRectF want;
     if (autoScale) {
         want = shownData();
-        want.adjust(-want.width() * EqualScaleMargin, -want.height() * EqualScaleMargin,
-                    want.width() * EqualScaleMargin, want.height() * EqualScaleMargin);
+        want.adjust(-want.width() * EdgeRoom, -want.height() * EdgeRoom, want.width() * EdgeRoom,
+                    want.height() * EdgeRoom);
     } else {
         const QwtScaleDiv& h = axisScaleDiv(QwtPlot::xBottom);
         const QwtScaleDiv& v = axisScaleDiv(QwtPlot::yLeft);

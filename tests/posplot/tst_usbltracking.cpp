@@ -70,6 +70,8 @@ private:
     QLineEdit* logPath() const { return child<QLineEdit>("logToLineEdit"); }
     // The log a window without a main service proposes.
     QString defaultLog() const { return home->filePath("T4R-OXA/Logs/usbl-" + Today + ".log"); }
+    // As read, whatever spaces keep its figures whole.
+    QString readoutText() const { return child<QLabel>("readoutLabel")->text().replace(QChar::Nbsp, ' '); }
     QString pointsName(int i) const { return plot()->pointLabel(i); }
     QVector<QPointF> userPoints() const { return dots(QColor(USBLTrackingPlot::PointColour)); }
 
@@ -388,8 +390,7 @@ private slots:
         QVERIFY(userPoints().isEmpty());
         QVERIFY(dots(Qt::red).isEmpty());
         service->usblAvailableSlot(2, 2, 3, 4, 0);
-        QVERIFY2(child<QLabel>("readoutLabel")->text().contains("East 3,00 m, North 4,00 m, Altitude 0,00 m"),
-                 qPrintable(child<QLabel>("readoutLabel")->text()));
+        QVERIFY2(readoutText().contains("East 3,00 m, North 4,00 m, Altitude 0,00 m"), qPrintable(readoutText()));
 
         compensation->setChecked(false);
         QCOMPARE(pairs->itemText(0), QString("X Y"));
@@ -415,9 +416,9 @@ private slots:
         QFETCH(QPointF, xy);
         QFETCH(double, z);
         QFETCH(QString, shown);
-        QCOMPARE(child<QLabel>("readoutLabel")->text(), QString("No position yet"));
+        QCOMPARE(readoutText(), QString("No position yet"));
         service->usblAvailableSlot(1, 2, xy.x(), xy.y(), z);
-        const QString text = child<QLabel>("readoutLabel")->text();
+        const QString text = readoutText();
         QVERIFY2(text.contains(shown), qPrintable(text));
     }
 
@@ -536,7 +537,7 @@ private slots:
         QCOMPARE(lines(defaultLog()), QStringList { "1,2,10,20,30" });
         QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(10, 20) });
         QVERIFY(dots(Qt::blue).isEmpty());
-        QVERIFY(child<QLabel>("readoutLabel")->text().endsWith("Z 30,00 m"));
+        QVERIFY(readoutText().endsWith("Z 30,00 m"));
         QVERIFY2(child<QLabel>("fixAgeLabel")->text().contains("1 fixes refused"),
                  qPrintable(child<QLabel>("fixAgeLabel")->text()));
 

@@ -140,10 +140,10 @@ private slots:
         QVERIFY(!hasCurve(plot, QColor(Qt::transparent)));
         const auto bottom = range(plot, QwtPlot::xBottom);
         const auto left = range(plot, QwtPlot::yLeft);
-        // The own modem's mark at the origin stays in sight.
-        QVERIFY2(bottom.first <= 0 && bottom.first >= -50 && bottom.second >= 310 && bottom.second <= 400,
+        // The own modem's mark at the origin stays in sight, not on the edge.
+        QVERIFY2(bottom.first < 0 && bottom.first >= -50 && bottom.second >= 310 && bottom.second <= 400,
                  qPrintable(QString("%1..%2").arg(bottom.first).arg(bottom.second)));
-        QVERIFY2(left.first <= 0 && left.first >= -50 && left.second >= 420 && left.second <= 500,
+        QVERIFY2(left.first < 0 && left.first >= -100 && left.second >= 420 && left.second <= 500,
                  qPrintable(QString("%1..%2").arg(left.first).arg(left.second)));
     }
 
