@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(s.value("2/USBLTracking_size").toSize(), QSize(280, 180));
     }
 
+    // A window that grew past the MDI area, as a restore after maximising can
+    // leave it, is saved at a place and size that fit the area.
+    void windowsLargerThanTheAreaAreSavedInsideIt()
+    {
+        MainWindow w;
+        showBig(w);
+        const Layout l = arrange(w);
+        const QRect area = l.usbl->parentWidget()->rect();
+        l.usbl->setGeometry(area.width() - 100, 50, area.width() + 300, area.height() + 200);
+        w.saveProfile("p");
+
+        QSettings s = store();
+        const QRect saved(s.value("p/services/2/USBLTracking_pos").toPoint(),
+                          s.value("p/services/2/USBLTracking_size").toSize());
+        QVERIFY2(area.contains(saved), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                       .arg(saved.x()).arg(saved.y())
+                                                       .arg(saved.width()).arg(saved.height())
+                                                       .arg(area.width()).arg(area.height())));
+        QCOMPARE(s.value("p/services/1/size").toSize(), l.first->size());
+    }
+
     // Loading closes every window first, then opens the services again where
     // they stood, the USBL window with them, and they reach data mode.
     void loadingRestoresTheLayout()
