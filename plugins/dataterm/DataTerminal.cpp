@@ -43,6 +43,7 @@ DataTerminal::DataTerminal(QWidget* parent)
     connect(ui->clearButton, &QPushButton::clicked, this, &DataTerminal::clearSlot);
     connect(ui->viewModeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), ui->receivedView,
             [this](int index) { ui->receivedView->setHexMode(index == 1); });
+    connect(ui->timeStampsCheckBox, &QCheckBox::toggled, ui->receivedView, &ReceivedView::setTimeStamps);
     connect(ui->sendMessageButton, &QPushButton::clicked, this, &DataTerminal::sendMessageSlot);
     connect(ui->messageLineEdit, &QLineEdit::returnPressed, this, &DataTerminal::sendMessageSlot);
 
@@ -154,6 +155,9 @@ void DataTerminal::sendLineSlot()
         setError(tr("Wait until %1 has been sent").arg(sender->fileName()));
         return;
     }
+    if (ui->echoCheckBox->isChecked())
+        ui->receivedView->appendSent(bytes, QDateTime::currentDateTime());
+    ui->sendLineEdit->remember(text);
     ui->sendLineEdit->clear();
 }
 
@@ -192,6 +196,7 @@ void DataTerminal::sendMessageSlot()
         setError(tr("An instant message takes printable ASCII characters only"));
         return;
     }
+    ui->messageLineEdit->remember(text);
     ui->messageLineEdit->clear();
 }
 
@@ -245,9 +250,9 @@ void DataTerminal::linkStatusSlot(const QString& text)
 void DataTerminal::messageAddedSlot(int index)
 {
     const InstantMessageQueue::Message& message = messages->at(index);
-    auto* item = new QTreeWidgetItem(ui->sentMessagesTree,
-                                     { message.time.toString(TimeFormat), message.text,
-                                       InstantMessageQueue::statusText(message) });
+    auto* item = new QTreeWidgetItem(ui->sentMessagesTree, { message.time.toString(TimeFormat), message.text });
+    item->setToolTip(1, message.text);
+    showMessageStatus(item, message);
     ui->sentMessagesTree->scrollToItem(item);
 }
 
@@ -255,7 +260,16 @@ void DataTerminal::messageChangedSlot(int index)
 {
     QTreeWidgetItem* item = ui->sentMessagesTree->topLevelItem(index);
     if (item)
-        item->setText(2, InstantMessageQueue::statusText(messages->at(index)));
+        showMessageStatus(item, messages->at(index));
+}
+
+// A failure's reason is what the user needs most and is too long for the
+// column: the whole of it is in the tooltip.
+void DataTerminal::showMessageStatus(QTreeWidgetItem* item, const InstantMessageQueue::Message& message)
+{
+    const QString status = InstantMessageQueue::statusText(message);
+    item->setText(2, status);
+    item->setToolTip(2, status);
 }
 
 void DataTerminal::showCounters()
