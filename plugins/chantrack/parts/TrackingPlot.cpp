@@ -4,9 +4,9 @@
 
 #include <qwt_date_scale_draw.h>
 #include <qwt_date_scale_engine.h>
+#include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
-#include <qwt_plot_legenditem.h>
 
 #include <QPen>
 #include <QSet>
@@ -28,17 +28,12 @@ TrackingPlot::TrackingPlot(QWidget* parent)
     timeAxis->setDateFormat(QwtDate::Hour, "hh:mm");
     setAxisScaleDraw(QwtPlot::xBottom, timeAxis);
     setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
-    // The same room for every value axis and the legend on the canvas, so
-    // the time axes of stacked charts line up.
+    // The same room for every value axis, so the time axes of stacked charts
+    // line up; the legend goes above the canvas, where it takes no width
+    // from it and covers no curve.
     axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(60);
     setAxisMaxMajor(QwtPlot::yLeft, 4);
-    auto* legend = new QwtPlotLegendItem;
-    legend->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    legend->setMaxColumns(4);
-    legend->setBackgroundMode(QwtPlotLegendItem::LegendBackground);
-    legend->setBackgroundBrush(QColor(255, 255, 255, 200));
-    legend->setBorderRadius(3);
-    legend->attach(this);
+    insertLegend(new QwtLegend, QwtPlot::TopLegend);
     auto* grid = new QwtPlotGrid;
     grid->setMajorPen(QPen(Qt::lightGray, 0, Qt::DotLine));
     grid->attach(this);
