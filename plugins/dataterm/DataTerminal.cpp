@@ -32,6 +32,10 @@ DataTerminal::DataTerminal(QWidget* parent)
     ui->lineEndComboBox->setCurrentIndex(DefaultLineEnd);
     ui->sentMessagesTree->header()->setStretchLastSection(false);
     ui->sentMessagesTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Room for a progress sentence of two lines from the start: the window
+    // neither jumps when a file starts nor cuts off the second line.
+    ui->transferLabel->setMinimumHeight(
+        ui->transferLabel->fontMetrics().boundingRect(QRect(), 0, QStringLiteral("1\n2")).height());
     showSendControls();
 
     connect(ui->sendButton, &QPushButton::clicked, this, &DataTerminal::sendLineSlot);
