@@ -30,8 +30,12 @@ DataTerminal::DataTerminal(QWidget* parent)
     sender->setObjectName(QStringLiteral("dataSender"));
     messages->setObjectName(QStringLiteral("instantMessageQueue"));
     ui->lineEndComboBox->setCurrentIndex(DefaultLineEnd);
+    // Times and addresses are short: the texts get the room.
     ui->sentMessagesTree->header()->setStretchLastSection(false);
+    ui->sentMessagesTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->sentMessagesTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ui->receivedMessagesTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui->receivedMessagesTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     // Room for a progress sentence of two lines from the start: the window
     // neither jumps when a file starts nor cuts off the second line.
     ui->transferLabel->setMinimumHeight(

@@ -7,6 +7,7 @@
 #include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_text_label.h>
 
 #include <QPen>
 #include <QSet>
@@ -29,11 +30,11 @@ TrackingPlot::TrackingPlot(QWidget* parent)
     setAxisScaleDraw(QwtPlot::xBottom, timeAxis);
     setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
     // The same room for every value axis, so the time axes of stacked charts
-    // line up; the legend goes above the canvas, where it takes no width
-    // from it and covers no curve.
+    // line up; the legend goes below the time axis, where it takes no width
+    // from the canvas and covers no curve.
     axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(60);
     setAxisMaxMajor(QwtPlot::yLeft, 4);
-    insertLegend(new QwtLegend, QwtPlot::TopLegend);
+    insertLegend(new QwtLegend, QwtPlot::BottomLegend);
     auto* grid = new QwtPlotGrid;
     grid->setMajorPen(QPen(Qt::lightGray, 0, Qt::DotLine));
     grid->attach(this);
@@ -49,6 +50,11 @@ QSize TrackingPlot::minimumSizeHint() const
 
 void TrackingPlot::setFigures(const QString& title, const QStringList& charted)
 {
+    // In the window's own bold type: the toolkit's large title would take
+    // the height the curves need.
+    QFont bold = font();
+    bold.setBold(true);
+    titleLabel()->setFont(bold);
     setTitle(title);
     figures = charted;
 }
