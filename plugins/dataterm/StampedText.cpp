@@ -10,6 +10,7 @@ const QString SentMark = QStringLiteral("> ");
 
 StampedText::StampedText()
     : lineStart(true)
+    , blockLength(0)
     , afterCr(false)
     , showStamps(true)
 {
@@ -35,13 +36,21 @@ QString StampedText::received(const QByteArray& bytes, const QDateTime& time)
     QString out;
     out.reserve(text.size() + 16);
     for (const QChar c : text) {
-        if (lineStart && c != QLatin1Char('\n')) {
+        if (c == QLatin1Char('\n')) {
+            out += c;
+            lineStart = true;
+            blockLength = 0;
+            continue;
+        }
+        if (lineStart) {
             out += stamp(time);
             lineStart = false;
+        } else if (blockLength >= MaxBlockLength) {
+            out += QLatin1Char('\n');
+            blockLength = 0;
         }
         out += c;
-        if (c == QLatin1Char('\n'))
-            lineStart = true;
+        ++blockLength;
     }
     return out;
 }
@@ -57,12 +66,14 @@ QString StampedText::sent(const QByteArray& bytes, const QDateTime& time)
     for (const QString& line : lines)
         out += stamp(time) + SentMark + line + QLatin1Char('\n');
     lineStart = true;
+    blockLength = 0;
     return out;
 }
 
 void StampedText::restart()
 {
     lineStart = true;
+    blockLength = 0;
     afterCr = false;
 }
 

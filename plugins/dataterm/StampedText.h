@@ -12,6 +12,12 @@
 class StampedText
 {
 public:
+    // A longer line goes on in a new block of text, without a stamp: the
+    // view lays out a whole block again whenever it grows, and data without
+    // line ends would otherwise make one block of the whole view, and every
+    // chunk cost more than the last.
+    static constexpr int MaxBlockLength = 1000;
+
     StampedText();
 
     void setStamps(bool on);
@@ -28,6 +34,7 @@ private:
     QString stamp(const QDateTime& time) const;
 
     bool lineStart;
+    int blockLength;
     bool afterCr; // the last received byte was a CR: a LF next ends the same line
     bool showStamps;
 };

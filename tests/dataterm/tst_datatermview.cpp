@@ -4,6 +4,7 @@
 #include "InstantMessageQueue.h"
 #include "ReceiveSpool.h"
 #include "ReceivedView.h"
+#include "StampedText.h"
 
 #include <QFile>
 #include <QPluginLoader>
@@ -145,6 +146,10 @@ private slots:
                                                 << "01  a\n02  b\n\n03  c" << "a\nb\n\nc";
         QTest::newRow("empty lines stay empty") << QByteArrayList { "a\n\n\nb" } << "01  a\n\n\n01  b"
                                                 << "a\n\n\nb";
+        const int block = StampedText::MaxBlockLength;
+        const QString endless = QString(600, 'a') + QString(block - 600, 'b') + "\n" + QString(200, 'b');
+        QTest::newRow("an endless line goes on in blocks of bounded length, unstamped")
+            << QByteArrayList { QByteArray(600, 'a'), QByteArray(block - 400, 'b') } << "01  " + endless << endless;
         QTest::newRow("sent line between received ones")
             << QByteArrayList { "abc", ">hi\n", "def\n" } << "01  abc\n02  > hi\n03  def\n" << "abc\n> hi\ndef\n";
         QTest::newRow("sent without line end, after a whole line")
