@@ -271,6 +271,28 @@ private slots:
         QTRY_VERIFY2(clippedWidgets(view).isEmpty(), qPrintable(clippedWidgets(view).join(QLatin1Char('\n'))));
     }
 
+    // Charts squeezed low by a short window still write their value labels
+    // apart, one clear of the next.
+    void lowChartsKeepValueLabelsApart()
+    {
+        TrackingView view;
+        view.resize(500, 520);
+        for (int s = 0; s < 10; ++s)
+            view.addSample("CH2", "RMS", Start + s * 1000LL, 70 + 15 * s);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.refresh(Start + 9000);
+        for (const char* name : { "signalPlot", "bitratePlot", "distancePlot" }) {
+            TrackingPlot* chart = plot(view, name);
+            auto spacing = [chart] {
+                const QList<double> ticks = chart->axisScaleDiv(QwtPlot::yLeft).ticks(QwtScaleDiv::MajorTick);
+                return ticks.size() < 2 ? chart->canvas()->height() : chart->canvas()->height() / (ticks.size() - 1);
+            };
+            QTRY_VERIFY2(spacing() >= chart->fontMetrics().height(),
+                         qPrintable(QString("%1: %2 px between labels").arg(name).arg(spacing())));
+        }
+    }
+
     // Whatever the modem says, the pane holds a bounded amount of text and
     // takes each answer in at once.
     void logPaneBoundsAnswers_data()

@@ -33,7 +33,7 @@ TrackingPlot::TrackingPlot(QWidget* parent)
     // line up; the legend goes below the time axis, where it takes no width
     // from the canvas and covers no curve.
     axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(60);
-    setAxisMaxMajor(QwtPlot::yLeft, 4);
+    setAxisMaxMajor(QwtPlot::yLeft, MaxValueSteps);
     insertLegend(new QwtLegend, QwtPlot::BottomLegend);
     auto* grid = new QwtPlotGrid;
     grid->setMajorPen(QPen(Qt::lightGray, 0, Qt::DotLine));
@@ -103,4 +103,16 @@ QwtPlotCurve* TrackingPlot::addCurve(const QString& channel, const QString& figu
     c->attach(this);
     curves.insert(key(channel, figure), c);
     return c;
+}
+
+// A low chart gets fewer value labels, or they would be written over one
+// another. The canvas changes height with the window and with its legend.
+void TrackingPlot::updateLayout()
+{
+    QwtPlot::updateLayout();
+    const int steps = qBound(1, canvas()->height() / (2 * fontMetrics().height()), MaxValueSteps);
+    if (steps == axisMaxMajor(QwtPlot::yLeft))
+        return;
+    setAxisMaxMajor(QwtPlot::yLeft, steps);
+    replot();
 }
