@@ -4,6 +4,7 @@
 #include "ByteFormat.h"
 #include "DataSender.h"
 #include "InstantMessageQueue.h"
+#include "LabelWidth.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -36,6 +37,9 @@ DataTerminal::DataTerminal(QWidget* parent)
     ui->sentMessagesTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->receivedMessagesTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->receivedMessagesTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Counts of up to ten digits (gigabytes) fit from the start.
+    for (QLabel* count : { ui->handedOverLabel, ui->sentLabel, ui->receivedLabel, ui->droppedLabel })
+        LabelWidth::reserve(count, { QString(10, QLatin1Char('8')) });
     // Room for a progress sentence of two lines from the start: the window
     // neither jumps when a file starts nor cuts off the second line.
     ui->transferLabel->setMinimumHeight(

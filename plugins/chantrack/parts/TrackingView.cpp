@@ -1,5 +1,6 @@
 #include "TrackingView.h"
 
+#include "LabelWidth.h"
 #include "TrackingCsv.h"
 #include "TrackingFigures.h"
 #include "TrackingLog.h"
@@ -37,20 +38,6 @@ QString ageText(qint64 ms)
         return TrackingView::tr("(%1 min ago)").arg(seconds / 60);
     return TrackingView::tr("(%1 h ago)").arg(seconds / 3600);
 }
-
-// Keeps room for the widest of `texts`, so a figure arriving later never
-// finds its label squeezed by a window narrowed in the meantime.
-void reserveWidth(QLabel* label, const QStringList& texts)
-{
-    const QString shown = label->text();
-    int widest = 0;
-    for (const QString& text : texts) {
-        label->setText(text);
-        widest = qMax(widest, label->sizeHint().width());
-    }
-    label->setText(shown);
-    label->setMinimumWidth(widest);
-}
 } // namespace
 
 TrackingView::TrackingView(QWidget* parent)
@@ -71,10 +58,11 @@ TrackingView::TrackingView(QWidget* parent)
     for (TrackingPlot* chart : { ui->signalPlot, ui->bitratePlot, ui->distancePlot })
         ui->splitter->setStretchFactor(ui->splitter->indexOf(chart), 3);
     ui->splitter->setStretchFactor(ui->splitter->indexOf(ui->logBox), 1);
-    reserveWidth(ui->distanceLabel, { distanceText(60000) });
-    reserveWidth(ui->propagationTimeLabel, { travelTimeText(20000000) });
-    reserveWidth(ui->soundSpeedLabel, { soundSpeedText(3000) });
-    reserveWidth(ui->figuresAgeLabel, { ageText(59 * 1000), ageText(59 * 60 * 1000), ageText(999 * 3600 * 1000LL) });
+    // The widest figures a modem can report.
+    LabelWidth::reserve(ui->distanceLabel, { distanceText(60000) });
+    LabelWidth::reserve(ui->propagationTimeLabel, { travelTimeText(20000000) });
+    LabelWidth::reserve(ui->soundSpeedLabel, { soundSpeedText(3000) });
+    LabelWidth::reserve(ui->figuresAgeLabel, { ageText(59 * 1000), ageText(59 * 60 * 1000), ageText(999 * 3600 * 1000LL) });
 
     connect(ui->windowComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrackingView::redraw);
     connect(ui->pauseButton, &QPushButton::toggled, this, [this](bool paused) {
