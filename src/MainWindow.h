@@ -78,7 +78,9 @@ protected:
 
 private:
     void updateMenus();
-    void loadServiceEntry(const QVariantMap& entry);
+    // Saves the profile the operator named and says whether it worked.
+    void reportSaved(const QString& name);
+    void loadServiceEntry(const QVariantMap& entry, double scale);
     QRect subWindowArea() const;
 
     Ui::MainWindow* ui;
