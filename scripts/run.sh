@@ -7,7 +7,8 @@
 # its USBL tracking window and node 2 in a second configurator, and leaves
 # nodes 3 and 4 free for the data terminals the README suggests; later runs
 # bring the windows back as they were left. The first layout
-# (first-run.conf) fits a 1280 x 720 screen; the program fits it to smaller ones. OXA_RUN_NO_BUILD=1 skips the
+# (first-run.conf) is drawn for a 1366 x 768 screen, the second configurator
+# in front of the first; the program fits it to smaller ones. OXA_RUN_NO_BUILD=1 skips the
 # set-up and build (the tests use it on a tree they have built).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
