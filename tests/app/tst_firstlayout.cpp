@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
@@ -99,6 +100,8 @@ private slots:
     void nothingClipped()
     {
         QFETCH(QMdiSubWindow*, sub);
+        // Laid out for what it shows now (a status text may just have changed).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Never smaller than its contents need, whatever the screen: what
         // does not fit, the main window scrolls to.
         const QSize need = sub->minimumSizeHint();
@@ -145,6 +148,40 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&profiles));
         clipped = clippedWidgets(&profiles);
         QVERIFY2(clipped.isEmpty(), qPrintable(report("The profile manager", clipped)));
+    }
+
+    // Each documentation window at its default size shows all of itself, and
+    // goes with Esc or Ctrl+W.
+    void helpWindows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QKeySequence>("close");
+        QTest::newRow("manual") << "actionT4R_OXA_Manual" << "T4R-OXA Manual" << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("modem") << "actionDocumentation" << "T4R Modem Documentation"
+                               << QKeySequence(Qt::CTRL + Qt::Key_W);
+        QTest::newRow("sweep") << "actionGaussweep_Documentation" << "Gaussweep Documentation"
+                               << QKeySequence(Qt::Key_Escape);
+    }
+    void helpWindows()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        QFETCH(QKeySequence, close);
+        window->findChild<QAction*>(action)->trigger();
+        QPointer<QWidget> help;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == title)
+                help = top;
+        QVERIFY2(help, qPrintable(title));
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        // No window manager here to give the new window the keyboard.
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        const QStringList clipped = clippedWidgets(help);
+        QVERIFY2(clipped.isEmpty(), qPrintable(report(title, clipped)));
+        QTest::keySequence(help.data(), close);
+        QTRY_VERIFY(!help);
     }
 
     void cleanupTestCase()
