@@ -79,7 +79,9 @@ protected:
 
 private:
     void updateMenus();
-    void loadServiceEntry(const QVariantMap& entry);
+    // Saves the profile the operator named and says whether it worked.
+    void reportSaved(const QString& name);
+    void loadServiceEntry(const QVariantMap& entry, double scale);
     QRect subWindowArea() const;
 
     std::unique_ptr<Ui::MainWindow> ui;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -418,6 +419,23 @@ private slots:
     // Closing with services saves them as the last layout, which the next
     // start opens instead of the dialog; closing with none removes it, and
     // the next start asks again.
+    // Saving from the profile manager says so; the profile is in the store.
+    void savingSaysItSaved()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(open(w, 1));
+        ModalAnswerer answerer([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("profileLineEdit")->setText("harbour");
+            dialog->findChild<QPushButton*>("savePushButton")->click();
+        });
+        w.saveProfile();
+        QCOMPARE(answerer.seen, QStringList({ "Profile manager" }));
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Profile \"harbour\" saved"));
+        QCOMPARE(store().value("harbour/services/size").toInt(), 1);
+        w.closeAllSubWindows();
+    }
+
     void lastLayout()
     {
         {
