@@ -198,7 +198,7 @@ private slots:
             ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::No));
             restart();
             QCOMPARE(answerer.seen.size(), 1);
-            QVERIFY2(answerer.seen.first().startsWith("Restart the modem of \"Test service (Modem #1)\"?"),
+            QVERIFY2(answerer.seen.first().startsWith("Restart the modem of \"Fake service (Modem #1)\"?"),
                      qPrintable(answerer.seen.first()));
         }
         QVERIFY(!status->text().contains("Restart"));
