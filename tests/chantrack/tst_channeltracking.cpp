@@ -302,6 +302,10 @@ private slots:
         SimulatorProcess simulator({ "--nodes", "2" });
         QVERIFY2(simulator.start(), "modemsim does not start");
         MainWindow w;
+        // Room for the whole layout, so that it comes back as it was left.
+        w.resize(1400, 1000);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QMdiSubWindow* window = w.createService(w.findService("Data terminal"), "tcp", simulator.tcpAddress(1));
         QVERIFY(window);
         auto* main = qobject_cast<ServiceWidget*>(window->widget());
