@@ -26,7 +26,17 @@
 namespace {
 // A small laptop screen; the scale factor, when there is one, comes from the
 // environment, as it does for the operator.
-const QSize Screen(1366, 768);
+const QSize LaptopScreen(1366, 768);
+
+// The screen the test's display gets: a laptop's, or OXA_TEST_SCREEN
+// ("1280x720") for another small one.
+QSize screenSize()
+{
+    const QStringList given = qEnvironmentVariable("OXA_TEST_SCREEN").split('x');
+    if (given.size() != 2)
+        return LaptopScreen;
+    return QSize(given.at(0).toInt(), given.at(1).toInt());
+}
 const QStringList ServicesBeingMended = { "Modem configurator" };
 
 QString report(const QString& window, const QStringList& clipped)
@@ -208,7 +218,7 @@ int main(int argc, char* argv[])
 {
     QTemporaryDir dir;
     VirtualDisplay display;
-    const QString problem = dir.isValid() ? display.start(Screen) : "no temporary folder";
+    const QString problem = dir.isValid() ? display.start(screenSize()) : "no temporary folder";
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(problem));
         return 1;
