@@ -302,15 +302,11 @@ void MainWindow::loadProfile(const QString& name)
     const QList<QVariantMap> entries = profiles.entries(name);
 
     closeAllSubWindows();
-    QStringList prefixes = { QString() };
-    for (const SubServiceController::Kind* kind : SubServiceController::kinds)
-        prefixes << QString(kind->profileKey) + "_";
-    const double scale = WindowGeometry::layoutScale(entries, prefixes, subWindowArea().size());
     for (const QVariantMap& entry : entries)
-        loadServiceEntry(entry, scale);
+        loadServiceEntry(entry);
 }
 
-void MainWindow::loadServiceEntry(const QVariantMap& entry, double scale)
+void MainWindow::loadServiceEntry(const QVariantMap& entry)
 {
     AbstractService* prototype = findService(entry.value("name").toString());
     if (!prototype)
@@ -331,9 +327,9 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry, double scale)
             continue;
         subServices->toggle(widget, *kind);
         if (QMdiSubWindow* sub = (widget->*kind->window)())
-            WindowGeometry::place(sub, entry, key + "_", subWindowArea(), scale);
+            WindowGeometry::place(sub, entry, key + "_", subWindowArea());
     }
-    WindowGeometry::place(window, entry, QString(), subWindowArea(), scale);
+    WindowGeometry::place(window, entry, QString(), subWindowArea());
 }
 
 // The MDI area's visible part; before the window is shown, the screen's.

@@ -81,7 +81,7 @@ private:
     void updateMenus();
     // Saves the profile the operator named and says whether it worked.
     void reportSaved(const QString& name);
-    void loadServiceEntry(const QVariantMap& entry, double scale);
+    void loadServiceEntry(const QVariantMap& entry);
     QRect subWindowArea() const;
 
     std::unique_ptr<Ui::MainWindow> ui;

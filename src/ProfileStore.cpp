@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace {
 // What a profile keeps of a link's address: an SSH password is asked for again
@@ -72,7 +73,12 @@ void ProfileStore::restoreGeometry(QWidget* window) const
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect fitted = WindowGeometry::fit(position, wanted, screen->availableGeometry());
+    // The window's place includes the window manager's frame, its size does
+    // not, and the frame is not known before the window is shown: a title
+    // bar's height is kept free for it, so that the framed window fits.
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect available = screen->availableGeometry().adjusted(0, 0, 0, -titleBar);
+    const QRect fitted = WindowGeometry::fit(position, wanted, available);
     window->move(fitted.topLeft());
     window->resize(fitted.size());
 }

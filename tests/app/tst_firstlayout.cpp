@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
@@ -25,7 +26,17 @@
 namespace {
 // A small laptop screen; the scale factor, when there is one, comes from the
 // environment, as it does for the operator.
-const QSize Screen(1366, 768);
+const QSize LaptopScreen(1366, 768);
+
+// The screen the test's display gets: a laptop's, or OXA_TEST_SCREEN
+// ("1280x720") for another small one.
+QSize screenSize()
+{
+    const QStringList given = qEnvironmentVariable("OXA_TEST_SCREEN").split('x');
+    if (given.size() != 2)
+        return LaptopScreen;
+    return QSize(given.at(0).toInt(), given.at(1).toInt());
+}
 
 QString report(const QString& window, const QStringList& clipped)
 {
@@ -34,9 +45,10 @@ QString report(const QString& window, const QStringList& clipped)
 } // namespace
 
 // The layout of the first run (the one scripts/run.sh gives) on a small
-// screen: the main window fits the screen, and in every window at the size
-// the layout gives it, each label, button and field shows all of itself. Each
-// window is a row of its own, so a failure names the window at fault.
+// screen, with the services it lacks opened at their own default size: the
+// main window fits the screen, and in every window each label, button and
+// field shows all of itself. Each window is a row of its own, so a failure
+// names the window at fault.
 class FirstLayoutTest : public QObject
 {
     Q_OBJECT
@@ -59,20 +71,26 @@ private slots:
     void initTestCase()
     {
         simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator.start(QCoreApplication::applicationDirPath() + "/modemsim", { "--nodes", "2" });
+        simulator.start(QCoreApplication::applicationDirPath() + "/modemsim", { "--nodes", "3" });
         QVERIFY2(simulator.waitForStarted(), "modemsim does not start");
         // One line per node once it listens.
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += simulator.readAllStandardOutput()).count('\n') >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((said += simulator.readAllStandardOutput()).count('\n') >= 3, 5000);
 
         window.reset(new MainWindow);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
         window->init();
         QTRY_COMPARE_WITH_TIMEOUT(area()->subWindowList().size(), 3, 10000);
+        // The other services at the size they open with: a data terminal on
+        // the third node, with its channel tracking window.
+        QMdiSubWindow* terminal = window->createService(window->findService("Data terminal"), "tcp", "127.0.0.1:9202");
+        QVERIFY(terminal);
+        terminal->widget()->findChild<QPushButton*>("showTrackingPushButton")->click();
+        QCOMPARE(area()->subWindowList().size(), 5);
         // The services' windows once their modems have answered, as the
         // operator meets them.
-        QTRY_VERIFY_WITH_TIMEOUT(titled(2), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(titled(3), 15000);
     }
 
     void mainWindowFitsTheScreen()
@@ -192,7 +210,7 @@ int main(int argc, char* argv[])
 {
     QTemporaryDir dir;
     VirtualDisplay display;
-    const QString problem = dir.isValid() ? display.start(Screen) : "no temporary folder";
+    const QString problem = dir.isValid() ? display.start(screenSize()) : "no temporary folder";
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(problem));
         return 1;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -260,7 +261,9 @@ private slots:
         QTest::addColumn<QVariant>("pos");
         QTest::addColumn<QVariant>("size");
         QTest::addColumn<QRect>("expected");
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // A title bar's height is kept free for the window manager's frame.
+        const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -titleBar);
         const int maxInt = std::numeric_limits<int>::max();
         QTest::newRow("huge size") << QVariant(QPoint(0, 0)) << QVariant(QSize(30000, 30000)) << screen;
         QTest::newRow("largest size far off") << QVariant(QPoint(maxInt, maxInt)) << QVariant(QSize(maxInt, maxInt))
