@@ -46,6 +46,7 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
     , serialParams("8,n,1")
 {
     ui->setupUi(this);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     parityCodes.insert("None", "n");
     parityCodes.insert("Odd", "o");
     parityCodes.insert("Even", "e");

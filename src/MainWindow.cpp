@@ -31,6 +31,7 @@ MainWindow::MainWindow(QWidget* parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
     profiles.restoreGeometry(this);
     windowMenu = new WindowMenu(ui->menuWindow, ui->mdiArea, this);
     serviceMenu = new ServiceMenu(ui->menuService, ui->mdiArea, this);

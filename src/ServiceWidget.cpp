@@ -32,6 +32,9 @@ ServiceWidget::ServiceWidget()
     , m_usblTrackingSubWindow(nullptr)
 {
     ui->setupUi(this);
+    connect(ui->remoteAddressLineEdit, &QLineEdit::editingFinished, this, &ServiceWidget::changeRemoteAddress);
+    connect(ui->showTrackingPushButton, &QPushButton::clicked, this, &ServiceWidget::toggleTrackingSlot);
+    connect(ui->pushButton, &QPushButton::clicked, this, &ServiceWidget::toggleUSBLTrackingSlot);
     setStatusLine(ui->statusBarLabel);
     statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
     statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
