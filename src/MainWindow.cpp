@@ -16,15 +16,9 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStatusBar>
-
-namespace {
-constexpr int SavedMessageMs = 5000;
-}
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -278,6 +272,7 @@ void MainWindow::saveProfile()
 void MainWindow::reportSaved(const QString& name)
 {
     if (profiles.save(name, ui->mdiArea->subWindowList(QMdiArea::CreationOrder))) {
+        constexpr int SavedMessageMs = 5000;
         statusBar()->showMessage(tr("Profile \"%1\" saved").arg(name), SavedMessageMs);
         return;
     }
@@ -328,18 +323,9 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
             continue;
         subServices->toggle(widget, *kind);
         if (QMdiSubWindow* sub = (widget->*kind->window)())
-            WindowGeometry::place(sub, entry, key + "_", subWindowArea());
+            WindowGeometry::place(sub, entry, key + "_", WindowGeometry::subWindowArea(ui->mdiArea));
     }
-    WindowGeometry::place(window, entry, QString(), subWindowArea());
-}
-
-// The MDI area's visible part; before the window is shown, the screen's.
-QRect MainWindow::subWindowArea() const
-{
-    if (ui->mdiArea->isVisible())
-        return QRect(QPoint(0, 0), ui->mdiArea->viewport()->size());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return QRect(QPoint(0, 0), screen ? screen->availableGeometry().size() : WindowGeometry::MinimumSize);
+    WindowGeometry::place(window, entry, QString(), WindowGeometry::subWindowArea(ui->mdiArea));
 }
 
 void MainWindow::removeProfile(const QString& name)

@@ -82,7 +82,6 @@ private:
     // Saves the profile the operator named and says whether it worked.
     void reportSaved(const QString& name);
     void loadServiceEntry(const QVariantMap& entry);
-    QRect subWindowArea() const;
 
     std::unique_ptr<Ui::MainWindow> ui;
     ProfileStore profiles;

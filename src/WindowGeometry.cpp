@@ -1,5 +1,8 @@
 #include "WindowGeometry.h"
 
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -48,4 +51,12 @@ void WindowGeometry::place(QWidget* window, const QVariantMap& entry, const QStr
     const QRect room(area.topLeft(), area.size().expandedTo(fittedSize));
     window->move(fit(fitted.topLeft(), fittedSize, room, fittedSize).topLeft());
     window->resize(fittedSize);
+}
+
+QRect WindowGeometry::subWindowArea(const QMdiArea* area)
+{
+    if (area->isVisible())
+        return QRect(QPoint(0, 0), area->viewport()->size());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QRect(QPoint(0, 0), screen ? screen->availableGeometry().size() : MinimumSize);
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QVariantMap>
 
+class QMdiArea;
 class QWidget;
 
 // Where a window restored from the settings store may go: the store may hold
@@ -27,6 +28,8 @@ public:
     // `prefix`"pos" and `prefix`"size" say, as far as it stays inside `area`;
     // one that must shrink to fit shrinks no further than its contents need.
     static void place(QWidget* window, const QVariantMap& entry, const QString& prefix, const QRect& area);
+    // The MDI area's visible part; before the window is shown, the screen's.
+    static QRect subWindowArea(const QMdiArea* area);
 };
 
 #endif
