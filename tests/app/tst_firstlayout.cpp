@@ -26,7 +26,6 @@ namespace {
 // A small laptop screen; the scale factor, when there is one, comes from the
 // environment, as it does for the operator.
 const QSize Screen(1366, 768);
-const QStringList ServicesBeingMended = { "Modem configurator" };
 
 QString report(const QString& window, const QStringList& clipped)
 {
@@ -116,13 +115,6 @@ private slots:
         for (const QString& fault : inService)
             inFrame.removeOne(fault);
         QVERIFY2(inFrame.isEmpty(), qPrintable(report(title, inFrame)));
-        // Known faults of a plug-in's window, being mended in that plug-in:
-        // once its row passes here, take its name out of this list.
-        if (ServicesBeingMended.contains(service->name)) {
-            if (!inService.isEmpty())
-                qWarning("%s", qPrintable(report(title + " (the service's own widgets)", inService)));
-            QEXPECT_FAIL("", qPrintable(service->name + " lays out its own widgets"), Continue);
-        }
         QVERIFY2(inService.isEmpty(), qPrintable(report(title + " (the service's own widgets)", inService)));
     }
 
