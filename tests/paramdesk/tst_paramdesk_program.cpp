@@ -58,19 +58,22 @@ private slots:
         QCOMPARE(wrapper->findChild<QLabel*>("statusBarLabel")->text(), QString("Switching to Data Mode"));
     }
 
-    // The window sizes a first run gives the two configurators: each page
-    // shows its fields and labels whole, or scrolls.
-    void firstRunSizeCutsNothing_data()
+    // The size a first run gives the configurators' windows, and one much
+    // lower: each page shows its fields and labels whole, or scrolls.
+    void windowSizeCutsNothing_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("page");
-        for (const QSize& size : { QSize(670, 360), QSize(670, 345) }) {
+        const QSettings firstRun(OXA_SOURCE_DIR "/scripts/first-run.conf", QSettings::IniFormat);
+        const QSize firstRunSize = firstRun.value("__last_layout/services/1/size").toSize();
+        QVERIFY2(firstRunSize.isValid(), "the first-run layout gives the configurator no size");
+        for (const QSize& size : { firstRunSize, QSize(firstRunSize.width(), 345) }) {
             for (int page = 0; page < 4; ++page)
                 QTest::addRow("%dx%d page %d", size.width(), size.height(), page) << size << page;
         }
     }
 
-    void firstRunSizeCutsNothing()
+    void windowSizeCutsNothing()
     {
         QFETCH(QSize, size);
         QFETCH(int, page);
