@@ -28,10 +28,11 @@ QString storedAddress(const AbstractConnection& link)
 
 // A sub-window as far as it lies inside its MDI area: one that grew past the
 // area (a restore after maximising can do that) is kept at a size that fits.
+// An area never shown has not been laid out, and its size means nothing.
 QRect keptGeometry(const QMdiSubWindow* window)
 {
     const QWidget* area = window->parentWidget();
-    if (!area)
+    if (!area || !area->isVisible())
         return window->geometry();
     return WindowGeometry::fit(window->pos(), window->size(), area->rect(), WindowGeometry::SubWindowMinimumSize);
 }
