@@ -83,7 +83,7 @@ void ProfileStore::saveGeometry(const QWidget* window)
     store->setValue("size", window->size());
 }
 
-void ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& windows)
+bool ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& windows)
 {
     qCDebug(lcShell) << "Saving profile " << name;
     store->beginGroup(name);
@@ -102,6 +102,7 @@ void ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& window
     store->endArray();
     store->endGroup();
     store->sync();
+    return store->status() == QSettings::NoError;
 }
 
 void ProfileStore::saveEntry(QMdiSubWindow* window)

@@ -1,5 +1,6 @@
 #include "AbstractService.h"
 #include "ChannelTrackingInterface.h"
+#include "ClippedWidgets.h"
 #include "MainWindow.h"
 #include "ModemProtocol.h"
 #include "NodeMotion.h"
@@ -209,6 +210,24 @@ private slots:
         QVERIFY(!curve(tracking, "signalPlot", "CH2 LEVEL")); // not a number
         QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 L2RBITRATE")), 1800.0);
         QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 R2LBITRATE")), 1700.0);
+    }
+
+    // Opened as the program opens it on a 1366 x 768 screen, with figures,
+    // curves and their legends shown: nothing is cut off or covered.
+    void defaultWindowShowsEverything()
+    {
+        Scripted modem;
+        modem.window.resize(1366, 740);
+        modem.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&modem.window));
+        QVERIFY(modem.open());
+        QVERIFY(modem.answer({ { "?CA", "1500" },
+                               { "?T", "102687" },
+                               { "?X", "CH2 RMS=70 LEVEL=213 L2RBITRATE=1800,1750,2000 R2LBITRATE=1700,1650,2000" } }));
+        QVERIFY(modem.readUntil("+++AT?T", 2));
+        QTRY_VERIFY(curve(modem.tracking, "bitratePlot", "CH2 R2LBITRATE"));
+        QMdiSubWindow* window = modem.main->trackingSubWindow();
+        QTRY_VERIFY2(clippedWidgets(window).isEmpty(), qPrintable(clippedWidgets(window).join('\n')));
     }
 
     // Corrupt figures are dropped before they are recorded: one non-finite
