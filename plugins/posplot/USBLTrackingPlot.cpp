@@ -124,11 +124,6 @@ int USBLTrackingPlot::fixCount() const
     return fixes[0].size();
 }
 
-int USBLTrackingPlot::customPointCount() const
-{
-    return customs[0].size();
-}
-
 void USBLTrackingPlot::addCustomPoint(double x, double y, double z)
 {
     customs[0].append(x);
@@ -158,13 +153,13 @@ void USBLTrackingPlot::replotNow()
 {
     replotTimer.stop();
     sinceReplot.start();
-    // New scales may need wider tick labels, which narrow the canvas: fitted
-    // again to the canvas they leave.
     if (autoScale && !equalScale) {
         const QRectF data = shownData();
         axisScaleEngine(QwtPlot::xBottom)->setMargins(data.width() * EdgeRoom, data.width() * EdgeRoom);
         axisScaleEngine(QwtPlot::yLeft)->setMargins(data.height() * EdgeRoom, data.height() * EdgeRoom);
     }
+    // New scales may need wider tick labels, which narrow the canvas: fitted
+    // again to the canvas they leave.
     for (int pass = 0; pass < 3; ++pass) {
         const QSize before = canvas()->contentsRect().size();
         fitEqualScale();

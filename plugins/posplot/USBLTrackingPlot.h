@@ -42,7 +42,6 @@ public:
     void addPoint(double x, double y, double z);
     void addCustomPoint(double x, double y, double z);
     int fixCount() const;
-    int customPointCount() const;
     // The label the user sees by point i (from 0).
     QString pointLabel(int i) const;
     void redraw();
