@@ -1,6 +1,9 @@
 // The channel tracking window over a long watch: a redraw of the charts with
 // a day of samples a second against one with ten minutes, the thinning of a
-// day for one chart, and the memory a day of samples takes.
+// day for one chart to the window's slices, and the memory a day of samples
+// takes.
+#include "Stopwatch.h"
+#include "TrackingPlot.h"
 #include "TrackingRecord.h"
 #include "TrackingView.h"
 
@@ -39,35 +42,73 @@ struct RecordSink
     }
 };
 
-// A redraw as the operator sees it: the charts take the samples of the whole
-// watch ("All") and the window is painted.
-void BM_Redraw(benchmark::State& state)
+// The window with `seconds` of samples, charting the whole watch ("All").
+class Watch
 {
-    const int seconds = int(state.range(0));
-    TrackingView view;
-    view.resize(1000, 800);
-    view.setTimeSpanMs(TrackingView::AllMs);
-    feed(view, seconds);
-    view.show();
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    const qint64 now = Start + (seconds - 1) * 1000LL;
-    for (auto _ : state) {
+public:
+    explicit Watch(int seconds)
+        : image(QSize(1000, 800), QImage::Format_ARGB32_Premultiplied)
+        , now(Start + (seconds - 1) * 1000LL)
+    {
+        view.resize(image.size());
+        view.setTimeSpanMs(TrackingView::AllMs);
+        feed(view, seconds);
+        view.show();
+    }
+    // A redraw as the operator sees it: the charts take their samples and
+    // the window is painted.
+    void redraw()
+    {
         view.refresh(now);
         QPainter painter(&image);
         view.render(&painter);
     }
+
+private:
+    TrackingView view;
+    QImage image;
+    const qint64 now;
+};
+
+// Seconds a redraw of ten minutes takes, the mean of a few after a first.
+double tenMinutesSeconds()
+{
+    static double measured = 0;
+    if (measured > 0)
+        return measured;
+    Watch watch(600);
+    watch.redraw();
+    constexpr int Redraws = 20;
+    const Stopwatch loop;
+    for (int i = 0; i < Redraws; ++i)
+        watch.redraw();
+    measured = loop.seconds() / Redraws;
+    return measured;
+}
+
+// "x_ten_minutes": a redraw's time against that of ten minutes.
+void BM_Redraw(benchmark::State& state)
+{
+    const int seconds = int(state.range(0));
+    const double reference = tenMinutesSeconds();
+    Watch watch(seconds);
+    const Stopwatch loop;
+    for (auto _ : state)
+        watch.redraw();
     state.counters["samples"] = seconds * int(sizeof Figures / sizeof Figures[0]);
+    state.counters["x_ten_minutes"] = loop.seconds() / (double(state.iterations()) * reference);
 }
 BENCHMARK(BM_Redraw)->Arg(600)->Arg(86400)->Unit(benchmark::kMillisecond);
 
-// What one chart asks of its series per redraw.
+// What one chart asks of its series per redraw, thinned to the window's
+// slices.
 void BM_VisibleDay(benchmark::State& state)
 {
     SampleSeries series(TrackingRecord::DefaultCapacity);
     for (int s = 0; s < 86400; ++s)
         series.append(Start + s * 1000LL, s * 7919 % 23);
     for (auto _ : state)
-        benchmark::DoNotOptimize(series.visible(Start, Start + 86399000.0, 1000));
+        benchmark::DoNotOptimize(series.visible(Start, Start + 86399000.0, TrackingPlot::MaxBuckets));
 }
 BENCHMARK(BM_VisibleDay)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 // Goodput of the data terminal through modemsim at its default bit rate and
 // transmit buffer: a file from one terminal to the other, timed until the
 // sending modem reported every byte sent and until the last byte arrived.
-#include "../tests/tools/SimulatorProcess.h"
+#include "SimulatorProcess.h"
 
 #include "ConnectionFactory.h"
 #include "DataSender.h"

@@ -1,8 +1,11 @@
 // Speed of the modem protocol core against a plain memcpy of the same bytes:
 // the answer-line scanner, stuffing and destuffing, the data write that
 // trims stuffed data to the modem's free space, and the cutting of
-// command-mode text into answers.
+// command-mode text into answers. Each figure's "x_memcpy" is its time over
+// that of a memcpy of the same buffer on the same machine, with the driver's
+// trace off as it is by default.
 #include "../tests/common/RecordingConnection.h"
+#include "Stopwatch.h"
 
 #include "BackEscSeqProcessor.h"
 #include "Modem.h"
@@ -11,22 +14,61 @@
 #include "PlusStuffer.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 constexpr int KiB = 1024;
 constexpr int MiB = 1024 * KiB;
 
-// Scanner and driver write a debug line per answer and per write; the
-// figures are about the work, not about the log.
+// The trace is off unless asked for, and the driver's remaining debug lines
+// go nowhere: the figures are about the work, not about the log.
 struct QuietMessages
 {
-    QuietMessages() { qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); }
+    QuietMessages()
+    {
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=false");
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    }
 } quietMessages;
+
+// Seconds one memcpy of `bytes` bytes takes here, the best of a few rounds,
+// measured once per size.
+double memcpySeconds(qint64 bytes)
+{
+    static std::map<qint64, double> measured;
+    const auto known = measured.find(bytes);
+    if (known != measured.end())
+        return known->second;
+    const QByteArray from(int(bytes), 'm');
+    QByteArray to(int(bytes), Qt::Uninitialized);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        int copies = 0;
+        const Stopwatch watch;
+        do {
+            std::memcpy(to.data(), from.constData(), size_t(bytes));
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+            ++copies;
+        } while (watch.seconds() < 0.02);
+        best = std::min(best, watch.seconds() / copies);
+    }
+    measured[bytes] = best;
+    return best;
+}
+
+// "x_memcpy": the time of one iteration, `seconds` over all of them, against
+// a memcpy of `bytes`.
+void compareToMemcpy(benchmark::State& state, qint64 bytes, double seconds)
+{
+    state.counters["x_memcpy"] = seconds / (double(state.iterations()) * memcpySeconds(bytes));
+}
 
 // Random user data as the modem would deliver it: never three "+" in a row,
 // and not ending in "+", which the scanner would hold for the next chunk.
@@ -59,12 +101,14 @@ void BM_Memcpy(benchmark::State& state)
 {
     const QByteArray data = randomData(int(state.range(0)));
     QByteArray target(data.size(), Qt::Uninitialized);
+    const Stopwatch loop;
     for (auto _ : state) {
         std::memcpy(target.data(), data.constData(), size_t(data.size()));
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * data.size());
+    compareToMemcpy(state, data.size(), loop.seconds());
 }
 BENCHMARK(BM_Memcpy)->Arg(16 * KiB)->Arg(64 * KiB)->Arg(MiB);
 
@@ -72,12 +116,14 @@ void BM_ProcessUserData(benchmark::State& state)
 {
     const QByteArray data = randomData(int(state.range(0)));
     BackEscSeqProcessor processor(nullptr);
+    const Stopwatch loop;
     for (auto _ : state) {
         QByteArray chunk = data;
         benchmark::DoNotOptimize(processor.process(chunk));
         benchmark::DoNotOptimize(chunk.constData());
     }
     state.SetBytesProcessed(state.iterations() * data.size());
+    compareToMemcpy(state, data.size(), loop.seconds());
 }
 BENCHMARK(BM_ProcessUserData)->Arg(16 * KiB)->Arg(MiB);
 
@@ -88,6 +134,7 @@ void BM_ProcessWithStatusLines(benchmark::State& state)
     int freeSpaceReports = 0;
     QObject::connect(&processor, &BackEscSeqProcessor::bufferFreeSpaceAvailable,
                      [&](const QList<int>&) { ++freeSpaceReports; });
+    const Stopwatch loop;
     for (auto _ : state) {
         QByteArray chunk = data;
         benchmark::DoNotOptimize(processor.process(chunk));
@@ -96,18 +143,21 @@ void BM_ProcessWithStatusLines(benchmark::State& state)
     if (freeSpaceReports != state.iterations() * (state.range(0) / KiB))
         state.SkipWithError("answer lines were lost");
     state.SetBytesProcessed(state.iterations() * data.size());
+    compareToMemcpy(state, data.size(), loop.seconds());
 }
 BENCHMARK(BM_ProcessWithStatusLines)->Arg(16 * KiB)->Arg(MiB);
 
 void BM_Stuff(benchmark::State& state)
 {
     const QByteArray data = state.range(1) ? QByteArray(int(state.range(0)), '+') : randomData(int(state.range(0)));
+    const Stopwatch loop;
     for (auto _ : state) {
         PlusStuffer stuffer;
         stuffer.append(data);
         benchmark::DoNotOptimize(stuffer.bytes().constData());
     }
     state.SetBytesProcessed(state.iterations() * data.size());
+    compareToMemcpy(state, data.size(), loop.seconds());
 }
 // Random data at three sizes for linearity; only "+" as the worst case.
 BENCHMARK(BM_Stuff)->Args({ 64 * KiB, 0 })->Args({ 256 * KiB, 0 })->Args({ MiB, 0 })->Args({ 64 * KiB, 1 });
@@ -117,12 +167,14 @@ void BM_Destuff(benchmark::State& state)
     PlusStuffer stuffer;
     stuffer.append(randomData(int(state.range(0))));
     const QByteArray stuffed = stuffer.bytes();
+    const Stopwatch loop;
     for (auto _ : state) {
         PlusDestuffer destuffer;
         destuffer.append(stuffed);
         benchmark::DoNotOptimize(destuffer.bytes().constData());
     }
     state.SetBytesProcessed(state.iterations() * stuffed.size());
+    compareToMemcpy(state, stuffed.size(), loop.seconds());
 }
 BENCHMARK(BM_Destuff)->Arg(64 * KiB)->Arg(256 * KiB)->Arg(MiB);
 
@@ -139,16 +191,20 @@ void BM_ModemWritePlus(benchmark::State& state)
     // A drop report gives the room back and forgets what was sent.
     const QByteArray refill = ModemProtocol::answerLine("", "DROPCNT," + QByteArray::number(size));
     qint64 taken = 0;
+    double writing = 0; // the refills are not the write's work
     for (auto _ : state) {
         state.PauseTiming();
         connection->writes.clear();
         connection->feed(refill);
         state.ResumeTiming();
+        const Stopwatch write;
         taken = modem.write(data);
+        writing += write.seconds();
     }
     if (taken != size / 3 * 2 + 1)
         state.SkipWithError("unexpected number of bytes taken");
     state.SetBytesProcessed(state.iterations() * size);
+    compareToMemcpy(state, size, writing);
 }
 BENCHMARK(BM_ModemWritePlus)->Arg(64 * KiB);
 
@@ -168,9 +224,11 @@ void BM_CommandAnswers(benchmark::State& state)
     connection->feed(ModemProtocol::answerLine("?AL", "1"));
     modem.switchToCommandMode();
     connection->feed(ModemProtocol::OkAnswer);
+    const Stopwatch loop;
     for (auto _ : state)
         connection->feed(chunk);
     state.SetBytesProcessed(state.iterations() * chunk.size());
+    compareToMemcpy(state, chunk.size(), loop.seconds());
 }
 BENCHMARK(BM_CommandAnswers)->Args({ 1000, 0 })->Args({ 10000, 0 })->Args({ 10000, 1 });
 } // namespace

@@ -3,7 +3,7 @@
 // command mode (the driver's guard wait and the modem's guard time), and the
 // process CPU time spent per session; then the CPU the open form uses while
 // nobody touches it.
-#include "../tests/tools/SimulatorProcess.h"
+#include "SimulatorProcess.h"
 
 #include "AbstractService.h"
 #include "ConnectionFactory.h"

@@ -2,6 +2,7 @@
 // of the same dots, one fix with a long track against one with a short track,
 // the memory the kept fixes take, and the whole service under a flood of fixes.
 #include "PaintCounter.h"
+#include "Stopwatch.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -14,14 +15,20 @@
 #include <malloc.h>
 #include <qwt_plot_curve.h>
 
+#include <cmath>
+
 namespace {
 const QSize PlotSize(600, 600);
 const QPen HistoryPen(Qt::blue, 5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
 
-// Somewhere on a 200 m square, the same for every run.
+// A track on a 200 m square, the same for every run: a spiral growing
+// outwards, so that no two fixes share a position (fixes repeating a few
+// positions would draw a fraction of the real cost).
 QPointF position(int i)
 {
-    return QPointF((i * 37) % 200 - 100, (i * 91) % 200 - 100);
+    const double turn = i * 0.013;
+    const double radius = 5.0 + 95.0 * (i % 100000) / 100000.0;
+    return QPointF(radius * std::cos(turn), radius * std::sin(turn));
 }
 
 void addFixes(USBLTrackingPlot& plot, int from, int count)
@@ -50,6 +57,17 @@ void paint(QwtPlot& plot)
     plot.canvas()->repaint();
 }
 
+// Seconds a bare plot takes to replot and paint `points` fixes as dots,
+// with the history's pen: the floor for any plot of them.
+double barePlotSeconds(int points);
+
+// "x_bare_plot": the time of one iteration, `seconds` over all of them,
+// against the bare plot of `points` fixes.
+void compareToBarePlot(benchmark::State& state, int points, double seconds)
+{
+    state.counters["x_bare_plot"] = seconds / (double(state.iterations()) * barePlotSeconds(points));
+}
+
 void BM_RedrawFullHistory(benchmark::State& state)
 {
     USBLTrackingPlot plot;
@@ -59,35 +77,67 @@ void BM_RedrawFullHistory(benchmark::State& state)
     }
     plot.setHistory(10000);
     addFixes(plot, 0, 10000);
+    const Stopwatch loop;
     for (auto _ : state) {
         plot.redraw();
         paint(plot);
     }
+    compareToBarePlot(state, 10000, loop.seconds());
 }
 BENCHMARK(BM_RedrawFullHistory)->Unit(benchmark::kMillisecond);
 
-void BM_BarePlotSameDots(benchmark::State& state)
+// The same fixes as dots of one curve of a plain plot.
+class BarePlot
 {
-    QwtPlot plot;
-    if (!showPlot(plot)) {
-        state.SkipWithError("the plot did not show");
-        return;
+public:
+    explicit BarePlot(int points)
+    {
+        plot.setAutoReplot(false);
+        for (int i = 0; i < points; ++i) {
+            x << position(i).x();
+            y << position(i).y();
+        }
+        curve = new QwtPlotCurve;
+        curve->setStyle(QwtPlotCurve::Dots);
+        curve->setPen(HistoryPen);
+        curve->attach(&plot);
     }
-    plot.setAutoReplot(false);
-    QVector<double> x, y;
-    for (int i = 0; i < 10000; ++i) {
-        x << position(i).x();
-        y << position(i).y();
-    }
-    auto* curve = new QwtPlotCurve;
-    curve->setStyle(QwtPlotCurve::Dots);
-    curve->setPen(HistoryPen);
-    curve->attach(&plot);
-    for (auto _ : state) {
+    bool show() { return showPlot(plot); }
+    void redraw()
+    {
         curve->setRawSamples(x.constData(), y.constData(), x.size());
         plot.replot();
         paint(plot);
     }
+
+private:
+    QwtPlot plot;
+    QVector<double> x, y;
+    QwtPlotCurve* curve;
+};
+
+double barePlotSeconds(int points)
+{
+    BarePlot bare(points);
+    if (!bare.show())
+        return 0;
+    bare.redraw(); // the first draw sets up caches
+    constexpr int Redraws = 10;
+    const Stopwatch loop;
+    for (int i = 0; i < Redraws; ++i)
+        bare.redraw();
+    return loop.seconds() / Redraws;
+}
+
+void BM_BarePlotSameDots(benchmark::State& state)
+{
+    BarePlot bare(10000);
+    if (!bare.show()) {
+        state.SkipWithError("the plot did not show");
+        return;
+    }
+    for (auto _ : state)
+        bare.redraw();
 }
 BENCHMARK(BM_BarePlotSameDots)->Unit(benchmark::kMillisecond);
 

@@ -64,7 +64,7 @@ for size in 16 22 24 32 48 64 128 256; do
   identify -format '%wx%h' "$root/$icon" | grep -qx "${size}x${size}" || fail "$icon is not ${size}x${size}"
 done
 # Nothing of the build tree leaks in: no tests, benchmarks or test plug-ins.
-if grep -E '/(tst_|bench_)|testbin|testservice' "$work/contents.txt"; then
+if grep -E '/(tst_|bench_)|testbin|fakeservice' "$work/contents.txt"; then
   fail "test files in the package"
 fi
 
@@ -135,8 +135,8 @@ for program in "${programs[@]}"; do
   echo "$out" | head -2 | paste -sd' '
 done
 
-help=$("$bin/oxadesk" -h 2>&1 >/dev/null) || fail "oxadesk -h exits with $?"
-[ "$help" = $'\t\t-l filename   - log filename' ] || fail "oxadesk -h prints: $help"
+help=$("$bin/oxadesk" -h) || fail "oxadesk -h exits with $?"
+[[ "$help" == "Usage: oxadesk "* ]] || fail "oxadesk -h prints: $help"
 echo "oxadesk -h: ok"
 
 "$bin/modemcat" --help >"$work/help.txt" || fail "modemcat --help exits with $?"
@@ -147,8 +147,8 @@ echo "modemcat --help: ok"
 # the real executable: a test plug-in dropped there is loaded, as is every
 # packaged one.
 services=$root/$app/services
-cp "$build"/testbin/services/testservice.so "$services/" 2>/dev/null \
-  || fail "build the test plug-ins first (target oxa_test_plugins)"
+cp "$build"/testbin/services/fakeservice.so "$services/" 2>/dev/null \
+  || fail "build the test plug-ins first (target oxa_fake_plugins)"
 expected=$(find "$services" -name '*.so' | wc -l)
 log=$work/oxadesk.log
 touch "$log"

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
+#include <memory>
 
 class QSettings;
 class SerialPortDiscoverer;
@@ -52,7 +53,7 @@ private:
     QString parityLookup(const QString& wanted, bool fromLetter) const;
     QList<const HistoryField*> historyFields() const;
 
-    Ui::ConnectionDialog* ui;
+    std::unique_ptr<Ui::ConnectionDialog> ui;
     QSettings* settings;
     SerialPortDiscoverer* portDiscoverer;
     QString m_selectedService;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QShortcut>
 #include <QUrl>
 
 Help::Help(QWidget* parent)
@@ -10,12 +11,12 @@ Help::Help(QWidget* parent)
     , ui(new Ui::Help)
 {
     ui->setupUi(this);
+    // A window of its own, not a dialog: it closes the way a reader expects.
+    for (const QKeySequence& keys : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL + Qt::Key_W) })
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
-Help::~Help()
-{
-    delete ui;
-}
+Help::~Help() = default;
 
 void Help::setSource(const QString& url)
 {

@@ -2,6 +2,7 @@
 #define HELP_H
 
 #include <QWidget>
+#include <memory>
 
 namespace Ui {
 class Help;
@@ -23,7 +24,7 @@ public:
     static void open(const QString& title, const QString& startPage);
 
 private:
-    Ui::Help* ui;
+    std::unique_ptr<Ui::Help> ui;
 };
 
 #endif

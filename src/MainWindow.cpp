@@ -20,6 +20,11 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
+
+namespace {
+constexpr int SavedMessageMs = 5000;
+}
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -77,7 +82,6 @@ MainWindow::~MainWindow()
             window->widget()->disconnect(this);
     delete subServices;
     profiles.saveGeometry(this);
-    delete ui;
 }
 
 void MainWindow::init()
@@ -156,22 +160,22 @@ void MainWindow::toggleUSBLTrackingSlot(ServiceWidget* widget)
     subServices->toggle(widget, SubServiceController::usblTracking);
 }
 
-void MainWindow::serviceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::serviceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->serviceWidgetDestroyed(widget);
+    updateMenus();
 }
 
-void MainWindow::subServiceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::subServiceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->subServiceWidgetDestroyed(widget, SubServiceController::channelTracking);
+    updateMenus();
 }
 
-void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject* widget)
+void MainWindow::usblTrackingSubServiceWidgetDestroyedSlot(QObject*)
 {
     qCDebug(lcShell) << Q_FUNC_INFO;
-    subServices->subServiceWidgetDestroyed(widget, SubServiceController::usblTracking);
+    updateMenus();
 }
 
 void MainWindow::updateMenus()
@@ -263,11 +267,21 @@ void MainWindow::saveProfile()
     ProfileDialog dialog(profiles.settings(), this);
     if (dialog.exec()) {
         if (dialog.action() == "save")
-            saveProfile(dialog.profileName());
+            reportSaved(dialog.profileName());
         else if (dialog.action() == "load")
             loadProfile(dialog.profileName());
     }
     updateRecentProfilesMenu();
+}
+
+void MainWindow::reportSaved(const QString& name)
+{
+    if (profiles.save(name, ui->mdiArea->subWindowList(QMdiArea::CreationOrder))) {
+        statusBar()->showMessage(tr("Profile \"%1\" saved").arg(name), SavedMessageMs);
+        return;
+    }
+    lastError = tr("Profile \"%1\" could not be saved: the settings store cannot be written").arg(name);
+    showError();
 }
 
 void MainWindow::loadProfile(QAction* action)
@@ -288,11 +302,15 @@ void MainWindow::loadProfile(const QString& name)
     const QList<QVariantMap> entries = profiles.entries(name);
 
     closeAllSubWindows();
+    QStringList prefixes = { QString() };
+    for (const SubServiceController::Kind* kind : SubServiceController::kinds)
+        prefixes << QString(kind->profileKey) + "_";
+    const double scale = WindowGeometry::layoutScale(entries, prefixes, subWindowArea().size());
     for (const QVariantMap& entry : entries)
-        loadServiceEntry(entry);
+        loadServiceEntry(entry, scale);
 }
 
-void MainWindow::loadServiceEntry(const QVariantMap& entry)
+void MainWindow::loadServiceEntry(const QVariantMap& entry, double scale)
 {
     AbstractService* prototype = findService(entry.value("name").toString());
     if (!prototype)
@@ -313,9 +331,9 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
             continue;
         subServices->toggle(widget, *kind);
         if (QMdiSubWindow* sub = (widget->*kind->window)())
-            WindowGeometry::place(sub, entry, key + "_", subWindowArea());
+            WindowGeometry::place(sub, entry, key + "_", subWindowArea(), scale);
     }
-    WindowGeometry::place(window, entry, QString(), subWindowArea());
+    WindowGeometry::place(window, entry, QString(), subWindowArea(), scale);
 }
 
 // The MDI area's visible part; before the window is shown, the screen's.

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 
 class AbstractService;
 class QMdiSubWindow;
@@ -78,10 +79,12 @@ protected:
 
 private:
     void updateMenus();
-    void loadServiceEntry(const QVariantMap& entry);
+    // Saves the profile the operator named and says whether it worked.
+    void reportSaved(const QString& name);
+    void loadServiceEntry(const QVariantMap& entry, double scale);
     QRect subWindowArea() const;
 
-    Ui::MainWindow* ui;
+    std::unique_ptr<Ui::MainWindow> ui;
     ProfileStore profiles;
     ServiceRegistry registry;
     SubServiceController* subServices;

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QListWidgetItem;
 class QSettings;
@@ -35,10 +36,12 @@ public slots:
     void deleteProfile();
 
 private:
+    void currentProfileChanged(QListWidgetItem* item);
+    void disableLoadAndDelete();
     bool confirm(const QString& question);
     void choose(const QString& name, const char* action);
 
-    Ui::ProfileDialog* ui;
+    std::unique_ptr<Ui::ProfileDialog> ui;
     QSettings* settings;
     QString m_profileName;
     QString m_action;

@@ -25,6 +25,16 @@ QString storedAddress(const AbstractConnection& link)
 {
     return link.interfaceName() == "ssh" ? SshAddress::withoutPassword(link.address()) : link.address();
 }
+
+// A sub-window as far as it lies inside its MDI area: one that grew past the
+// area (a restore after maximising can do that) is kept at a size that fits.
+QRect keptGeometry(const QMdiSubWindow* window)
+{
+    const QWidget* area = window->parentWidget();
+    if (!area)
+        return window->geometry();
+    return WindowGeometry::fit(window->pos(), window->size(), area->rect(), WindowGeometry::SubWindowMinimumSize);
+}
 } // namespace
 
 ProfileStore::ProfileStore()
@@ -72,7 +82,7 @@ void ProfileStore::saveGeometry(const QWidget* window)
     store->setValue("size", window->size());
 }
 
-void ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& windows)
+bool ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& windows)
 {
     qCDebug(lcShell) << "Saving profile " << name;
     store->beginGroup(name);
@@ -91,6 +101,7 @@ void ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& window
     store->endArray();
     store->endGroup();
     store->sync();
+    return store->status() == QSettings::NoError;
 }
 
 void ProfileStore::saveEntry(QMdiSubWindow* window)
@@ -104,15 +115,17 @@ void ProfileStore::saveEntry(QMdiSubWindow* window)
     // what they were.
     store->setValue("interface", link->interfaceName());
     store->setValue("address", storedAddress(*link));
-    store->setValue("pos", window->pos());
-    store->setValue("size", window->size());
+    const QRect kept = keptGeometry(window);
+    store->setValue("pos", kept.topLeft());
+    store->setValue("size", kept.size());
     for (const SubServiceController::Kind* kind : SubServiceController::kinds) {
         const QString key = kind->profileKey;
         // An entry without the window clears what an older save kept at this index.
         if (QMdiSubWindow* sub = (widget->*kind->window)()) {
+            const QRect subKept = keptGeometry(sub);
             store->setValue(key, true);
-            store->setValue(key + "_pos", sub->pos());
-            store->setValue(key + "_size", sub->size());
+            store->setValue(key + "_pos", subKept.topLeft());
+            store->setValue(key + "_size", subKept.size());
         } else {
             store->remove(key);
             store->remove(key + "_pos");

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QTimer>
+#include <memory>
 
 class QMdiSubWindow;
 
@@ -64,9 +65,10 @@ private:
     // Shows a message of the widget's own for five seconds, whatever the link.
     void showMessage(const QString& text);
     void showStatusIcon(bool on);
-    void setRemoteAddressBackground(const char* colour);
+    // Marks the remote address field as refused by the modem or by us, or clears the mark.
+    void markRemoteAddress(bool refused);
 
-    Ui::ServiceWidget* ui;
+    std::unique_ptr<Ui::ServiceWidget> ui;
     QIcon statusIcon;
     QTimer statusTimer;
     // Why the link is down and what is done about it; empty while it is up.

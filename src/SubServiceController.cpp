@@ -25,12 +25,6 @@ const SubServiceController::Kind SubServiceController::usblTracking = {
 
 const QList<const SubServiceController::Kind*> SubServiceController::kinds = { &channelTracking, &usblTracking };
 
-namespace {
-// Marks a sub-service's sub-window with the service widget it belongs to; the
-// value is only compared, never dereferenced.
-const char* const OwnerProperty = "ownerServiceWidget";
-} // namespace
-
 SubServiceController::SubServiceController(ServiceRegistry& registry, QMdiArea* area, QObject* parent)
     : QObject(parent)
     , registry(registry)
@@ -48,7 +42,6 @@ SubServiceController::SubServiceController(ServiceRegistry& registry, QMdiArea* 
 
 void SubServiceController::watch(ServiceWidget* widget)
 {
-    liveServiceWidgets.insert(widget);
     connect(widget, &QObject::destroyed, serviceMapper, qOverload<>(&QSignalMapper::map));
     serviceMapper->setMapping(widget, static_cast<QObject*>(widget));
 }
@@ -74,33 +67,18 @@ void SubServiceController::toggle(ServiceWidget* widget, const Kind& kind)
     qCDebug(lcShell) << "Window title: " << subWidget->windowTitle();
     connect(subWidget, &AbstractServiceWidget::windowTitleChanged, this, &SubServiceController::windowsChanged);
     QMdiSubWindow* window = ServiceSubWindow::open(area, subWidget);
-    window->setProperty(OwnerProperty, QVariant::fromValue(reinterpret_cast<quintptr>(widget)));
+    // Each side forgets or closes the other only while it is alive itself:
+    // Qt drops a connection whose receiving context has gone. The record is
+    // cleared before the mapped signal below updates the menus.
+    connect(subWidget, &QObject::destroyed, widget, [widget, &kind] { (widget->*kind.setWindow)(nullptr); });
+    connect(widget, &QObject::destroyed, window, [window, &kind] {
+        qCDebug(lcShell) << kind.removingMessage;
+        window->close();
+    });
     QSignalMapper* mapper = this->*kind.mapper;
     connect(subWidget, &QObject::destroyed, mapper, qOverload<>(&QSignalMapper::map));
     mapper->setMapping(subWidget, static_cast<QObject*>(widget));
     (widget->*kind.setWindow)(window);
     sub->reset();
-    emit windowsChanged();
-}
-
-void SubServiceController::serviceWidgetDestroyed(QObject* widget)
-{
-    liveServiceWidgets.remove(widget);
-    const QVariant owner = QVariant::fromValue(reinterpret_cast<quintptr>(widget));
-    for (QMdiSubWindow* window : area->subWindowList()) {
-        if (window->property(OwnerProperty) != owner)
-            continue;
-        auto* sub = qobject_cast<AbstractServiceWidget*>(window->widget());
-        const bool usbl = sub && sub->service() && sub->service()->name == usblTracking.prototypeName;
-        qCDebug(lcShell) << (usbl ? usblTracking.removingMessage : channelTracking.removingMessage);
-        window->close();
-    }
-    emit windowsChanged();
-}
-
-void SubServiceController::subServiceWidgetDestroyed(QObject* widget, const Kind& kind)
-{
-    if (liveServiceWidgets.contains(widget))
-        (static_cast<ServiceWidget*>(widget)->*kind.setWindow)(nullptr);
     emit windowsChanged();
 }

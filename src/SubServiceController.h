@@ -3,7 +3,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QSet>
 
 class AbstractService;
 class QMdiArea;
@@ -44,8 +43,6 @@ public:
     void watch(ServiceWidget* widget);
     // Closes the kind's window of `widget` when open, opens it otherwise.
     void toggle(ServiceWidget* widget, const Kind& kind);
-    void serviceWidgetDestroyed(QObject* widget);
-    void subServiceWidgetDestroyed(QObject* widget, const Kind& kind);
 
 signals:
     // The mapped `destroyed()` of a main service's widget, and of a
@@ -62,9 +59,6 @@ private:
     QSignalMapper* serviceMapper;
     QSignalMapper* subServiceMapper;
     QSignalMapper* usblMapper;
-    // Service widgets that are alive: a sub-service window that closes after
-    // its main service must not touch the main service's widget.
-    QSet<QObject*> liveServiceWidgets;
 };
 
 #endif

@@ -18,7 +18,6 @@ SubServiceWidget::~SubServiceWidget()
     // The service dies after us, as our child, and may still report on its way.
     if (m_service)
         m_service->disconnect(this);
-    delete ui;
 }
 
 void SubServiceWidget::setService(AbstractService* sub)

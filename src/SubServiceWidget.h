@@ -2,6 +2,7 @@
 #define SUBSERVICEWIDGET_H
 
 #include "AbstractServiceWidget.h"
+#include <memory>
 
 namespace Ui {
 class SubServiceWidget;
@@ -23,7 +24,7 @@ public slots:
     void changeSize();
 
 private:
-    Ui::SubServiceWidget* ui;
+    std::unique_ptr<Ui::SubServiceWidget> ui;
 };
 
 #endif

@@ -2,8 +2,10 @@
 #define WINDOWGEOMETRY_H
 
 #include <QPoint>
+#include <QList>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QVariantMap>
 
 class QWidget;
@@ -23,9 +25,17 @@ public:
     // `available`, and no smaller than `minimum` where there is room.
     static QRect fit(const QPoint& position, const QSize& size, const QRect& available,
                      const QSize& minimum = MinimumSize);
+    // How much a layout of profile entries is to shrink to fit `area`: 1 when
+    // it fits, less when the windows of `prefixes` ("" for the service's own,
+    // "tracking_", ...) reach beyond it (a layout from a larger screen, or
+    // the same screen at a larger scale factor).
+    static double layoutScale(const QList<QVariantMap>& entries, const QStringList& prefixes, const QSize& area);
     // Moves and sizes the sub-window `window` as a profile entry's keys
     // `prefix`"pos" and `prefix`"size" say, as far as it stays inside `area`.
-    static void place(QWidget* window, const QVariantMap& entry, const QString& prefix, const QRect& area);
+    // Shrunk by a `scale` below 1, it gets no smaller than its contents
+    // need, even where that is larger than the area (which then scrolls).
+    static void place(QWidget* window, const QVariantMap& entry, const QString& prefix, const QRect& area,
+                      double scale = 1.0);
 };
 
 #endif

@@ -4,23 +4,38 @@
 #include "ShellLog.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QtGlobal>
 
 #include <cstring>
 
+namespace {
+const char* const Usage = "Usage: oxadesk [-h] [-l logfile]\n"
+                          "       oxadesk --version\n"
+                          "\n"
+                          "Operates T4R acoustic modems; the last session's windows come back at start.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h            print this help and exit\n"
+                          "  -l logfile    append a debug log of the whole process to logfile\n"
+                          "  --version     print the version and build identity and exit\n";
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 2 && std::strncmp(argv[1], "-h", 2) == 0) {
-        qWarning("\t\t-l filename   - log filename");
+        QTextStream(stdout) << Usage;
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         QTextStream(stdout) << BuildIdentity::versionText("oxadesk");
         return 0;
     }
-    if (argc == 3 && std::strncmp(argv[1], "-l", 2) == 0)
-        DebugLog::open(QString::fromLatin1(argv[2]));
+    // A log file holds everything, the traces that are off by default too;
+    // QT_LOGGING_RULES still has the last word.
+    if (argc == 3 && std::strncmp(argv[1], "-l", 2) == 0 && DebugLog::open(QString::fromLatin1(argv[2])))
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true\noxa.connection.trace.debug=true");
 
     // Two trailing blanks: log readers look for this exact start line.
     qCDebug(lcShell, "==== Start log ====  ");

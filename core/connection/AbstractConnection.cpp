@@ -94,7 +94,7 @@ qint64 AbstractConnection::writeLine(const QString& line)
 {
     QByteArray bytes = line.toLatin1();
     bytes.append(QString(lineEnd).toLatin1());
-    qCDebug(lcConnection) << "writeLine=" << bytes.toHex();
+    qCDebug(lcConnectionTrace) << "writeLine=" << bytes.toHex();
     return writeNative(bytes);
 }
 

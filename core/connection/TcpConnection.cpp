@@ -19,6 +19,9 @@ TcpConnection::TcpConnection(const QString& address)
     connectCheck->setSingleShot(true);
     connectCheck->setInterval(ConnectTimeoutMs);
     connect(connectCheck, &QTimer::timeout, this, &TcpConnection::connectionFailedSlot);
+    // The driver's short requests must not wait for the acknowledgement of
+    // the data before them: on a fast link that wait idles the modem.
+    connect(socket, &QTcpSocket::connected, socket, [this] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(socket, &QTcpSocket::connected, this, &TcpConnection::connectedSlot);
     connect(socket, &QTcpSocket::disconnected, this, &TcpConnection::disconnectedSlot);
     connect(socket, &QTcpSocket::readyRead, this, &TcpConnection::readyReadSlot);

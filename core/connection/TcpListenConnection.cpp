@@ -133,6 +133,9 @@ void TcpListenConnection::newConnectionSlot()
         letGo(client);
     }
     client = next;
+    // As on a dialled link: short requests go out at once, not after the
+    // acknowledgement of the data before them.
+    client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(client, &QTcpSocket::disconnected, this, &TcpListenConnection::disconnectClientSlot);
     connect(client, &QTcpSocket::readyRead, this, &TcpListenConnection::readyReadSlot);
     connect(client, &QTcpSocket::bytesWritten, this, &TcpListenConnection::bytesWritten);

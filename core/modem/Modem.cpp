@@ -14,12 +14,6 @@ constexpr int StatusIntervalMs = 1000;
 constexpr int EscapeGuardMs = 1000;
 constexpr int EscapeAnswerTimeoutMs = 2000;
 constexpr int BreakMs = 200;
-// How soon free space is asked for again while user data waits: well within
-// the time a small buffer needs to drain at the fastest bit rates. Each
-// answer with less room than EarlyFreeSpaceMinBytes doubles the wait (up to
-// the poll interval), so a slow modem is not asked many times a second.
-constexpr int EarlyFreeSpaceMs = 50;
-constexpr int EarlyFreeSpaceMinBytes = 128;
 // Free-space requests remembered without an answer; an answer lost for good
 // must not make the list grow for ever.
 constexpr int MaxFreeSpaceRequests = 64;
@@ -62,7 +56,10 @@ Modem::Modem(AbstractConnection* connection)
     escapeGuardTimer.setInterval(EscapeGuardMs);
     escapeGuardTimer.setSingleShot(true);
     earlyFreeSpaceTimer.setSingleShot(true);
-    earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
+    // At the fastest bit rates the buffer empties within a few tens of
+    // milliseconds; a coarse timer would leave it idle.
+    earlyFreeSpaceTimer.setTimerType(Qt::PreciseTimer);
+    clock.start();
 
     if (m_connection) {
         connect(m_connection, &AbstractConnection::connected, this, &Modem::connectedSlot);
@@ -87,6 +84,7 @@ Modem::Modem(AbstractConnection* connection)
     connect(&processor, &P::bufferSizeAvailable, this, &Modem::bufferSizeAvailable);
     connect(&processor, &P::bufferFreeSpaceAvailable, this, &Modem::bufferFreeSpaceAvailable);
     connect(&processor, &P::l2rBitrateAvailable, this, &Modem::l2rBitrateAvailable);
+    connect(&processor, &P::l2rBitrateAvailable, this, &Modem::l2rBitrateSlot);
     connect(&processor, &P::r2lBitrateAvailable, this, &Modem::r2lBitrateAvailable);
     connect(&processor, &P::propagationTimeAvailable, this, &Modem::propagationTimeAvailable);
     connect(&processor, &P::remoteAddressAvailable, this, &Modem::remoteAddressAvailable);
@@ -159,8 +157,9 @@ void Modem::init()
 void Modem::resetBuffers()
 {
     earlyFreeSpaceTimer.stop();
-    // A new link starts with early requests again, whatever the last one slowed down to.
-    earlyFreeSpaceTimer.setInterval(EarlyFreeSpaceMs);
+    // A new link, or a modem that dropped its buffer: nothing learnt before holds.
+    pacer.reset();
+    dataWaiting = false;
     dataWritten = 0;
     freeSpaceRequests.clear();
     writeQueue.clear();
@@ -578,25 +577,27 @@ qint64 Modem::write(const QByteArray& data)
     if (mode != DataMode || !linkUp())
         return -1;
     // A negative report is no room either.
-    if (freeSpace <= 0) {
+    const int room = int(qMin<qint64>(freeSpace, pacer.allowance(now())));
+    if (room <= 0) {
+        dataWaiting = true;
         requestFreeSpaceSoon();
         emit bytesWritten(0);
         return 0;
     }
     qCDebug(lcModemTrace) << "Send data";
     QByteArray payload = data;
-    if (freeSpace < payload.size()) {
+    if (room < payload.size()) {
         qCDebug(lcModem) << "Not enough space, removing payload";
-        payload.truncate(freeSpace);
+        payload.truncate(room);
     }
     transmitStuffer.clearBytes();
     PlusStuffer stuffed = transmitStuffer;
     stuffed.append(payload);
     qCDebug(lcModemTrace).noquote() << "Going to send=" << hexExcerpt(stuffed.bytes());
-    if (stuffed.bytes().size() > freeSpace) {
+    if (stuffed.bytes().size() > room) {
         // The longest beginning whose stuffing fits, found in one pass.
         qCDebug(lcModem) << "Removing extra overhead";
-        payload.truncate(stuffed.fitTo(freeSpace));
+        payload.truncate(stuffed.fitTo(room));
     }
     transmitStuffer = stuffed;
     const QByteArray bytes = transmitStuffer.bytes();
@@ -611,9 +612,13 @@ qint64 Modem::write(const QByteArray& data)
     }
     freeSpace -= int(written);
     dataWritten += written;
+    pacer.written(now(), written);
     if (written == bytes.size()) {
-        if (payload.size() < data.size())
+        dataWaiting = payload.size() < data.size();
+        if (dataWaiting)
             requestFreeSpaceSoon();
+        else
+            earlyFreeSpaceTimer.stop();
         emit internalBytesWritten(written);
         return payload.size();
     }
@@ -632,31 +637,56 @@ void Modem::bufferFreeSpaceAvailableSlot(QList<int> freeSpaces)
         return;
     }
     // Unrequested reports (none should come) are taken as they are.
-    const FreeSpaceRequest request = freeSpaceRequests.isEmpty() ? FreeSpaceRequest { dataWritten, false }
+    const double answeredAt = now();
+    const FreeSpaceRequest request = freeSpaceRequests.isEmpty() ? FreeSpaceRequest { dataWritten, answeredAt }
                                                                   : freeSpaceRequests.takeFirst();
     const qint64 writtenSince = dataWritten - request.dataWritten;
     qCDebug(lcModemTrace) << "availableFreeSpace=" << freeSpaces.at(streamNumber);
     if (writtenSince > 0)
         qCDebug(lcModemTrace) << "Written since the request=" << writtenSince;
     freeSpace = int(qMax<qint64>(freeSpaces.at(streamNumber) - writtenSince, 0));
-    if (request.early)
-        earlyFreeSpaceTimer.setInterval(freeSpace >= EarlyFreeSpaceMinBytes
-                                            ? EarlyFreeSpaceMs
-                                            : qMin(2 * earlyFreeSpaceTimer.interval(), StatusIntervalMs));
+    pacer.answered(answeredAt, request.sentAt, freeSpaces.at(streamNumber), writtenSince);
+    // A listener that writes on this report asks again itself if it must.
+    if (dataWaiting)
+        requestFreeSpaceSoon();
 }
 
 void Modem::requestFreeSpaceSoon()
 {
-    if (freeSpaceRequests.isEmpty() && !earlyFreeSpaceTimer.isActive())
-        earlyFreeSpaceTimer.start();
+    if (!freeSpaceRequests.isEmpty())
+        return;
+    const int delay = pacer.delayMs(now());
+    // The poll asks anyway; asking just before it would double the traffic
+    // of a slow link for nothing.
+    if (statusTimer.isActive() && delay >= statusTimer.remainingTime()) {
+        earlyFreeSpaceTimer.stop();
+        return;
+    }
+    qCDebug(lcModemTrace) << "Free space asked in" << delay << "ms; drain" << pacer.rate() << "bytes/ms, answer in"
+                          << pacer.latencyMs() << "ms";
+    earlyFreeSpaceTimer.start(delay);
 }
 
 void Modem::earlyFreeSpaceSlot()
 {
     if (mode != DataMode || !freeSpaceRequests.isEmpty() || !m_connection->isConnected())
         return;
-    if (sendBackEscSeq(ModemProtocol::StatusCommand, QString()) && !freeSpaceRequests.isEmpty())
-        freeSpaceRequests.last().early = true;
+    sendBackEscSeq(ModemProtocol::StatusCommand, QString());
+}
+
+// The modem's figures for our direction; the highest is the most the
+// buffer can drain at, so the pacer errs towards asking early.
+void Modem::l2rBitrateSlot(const QString&, const QString& current, const QString& mean, const QString& nominal)
+{
+    qint64 highest = 0;
+    for (const QString& figure : { current, mean, nominal })
+        highest = qMax(highest, figure.toLongLong());
+    pacer.setBitrate(highest);
+}
+
+double Modem::now() const
+{
+    return clock.nsecsElapsed() / 1e6;
 }
 
 bool Modem::linkUp()
@@ -729,7 +759,7 @@ bool Modem::sendBackEscSeq(const QString& command, const QString& parameter)
     qCDebug(lcModemTrace) << "writeLine=" << text;
     const qint64 result = writeLineRecord(WriteRecord::BackEscSeqRecord, line);
     if (result > 0 && command == QLatin1String(ModemProtocol::StatusCommand) && parameter.isEmpty()) {
-        freeSpaceRequests.append(FreeSpaceRequest { dataWritten, false });
+        freeSpaceRequests.append(FreeSpaceRequest { dataWritten, now() });
         if (freeSpaceRequests.size() > MaxFreeSpaceRequests)
             freeSpaceRequests.removeFirst();
     }

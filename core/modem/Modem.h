@@ -2,11 +2,13 @@
 #define MODEM_H
 
 #include "BackEscSeqProcessor.h"
+#include "FreeSpacePacer.h"
 #include "PlusDestuffer.h"
 #include "PlusStuffer.h"
 #include "WriteRecord.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -98,6 +100,7 @@ signals:
 private slots:
     void bytesDroppedSlot(int bytes);
     void earlyFreeSpaceSlot();
+    void l2rBitrateSlot(const QString& channel, const QString& current, const QString& mean, const QString& nominal);
 
 protected slots:
     virtual void activatedSlot();
@@ -143,13 +146,17 @@ private:
     void deliverHeldData();
     // Reports and forgets the user bytes the modem has not confirmed.
     void discardUnconfirmed();
-    // While user data waits for room, asks for free space before the next
-    // poll: the modem's buffer can drain many times a second.
+    // While user data waits for room, asks for free space when the pacer
+    // expects room, if that is before the next poll: the modem's buffer can
+    // drain many times a second.
     void requestFreeSpaceSoon();
     // False, with one log line per outage, while the link is down: a write
     // into a link that is not up would only fail, and the failure used to
     // close the link, cancelling the attempt that was bringing it back.
     bool linkUp();
+    // Milliseconds on `clock`, finer than its whole milliseconds: answers on
+    // a local link come back within one.
+    double now() const;
 
     AbstractConnection* m_connection;
     BackEscSeqProcessor processor;
@@ -178,10 +185,14 @@ private:
     struct FreeSpaceRequest
     {
         qint64 dataWritten;
-        bool early; // asked for while user data waited
+        double sentAt; // ms on `clock`
     };
     QList<FreeSpaceRequest> freeSpaceRequests;
     QTimer earlyFreeSpaceTimer;
+    FreeSpacePacer pacer;
+    QElapsedTimer clock;
+    // The last write left user data that did not fit.
+    bool dataWaiting = false;
     int streamNumber;
     int remoteAddress;
     bool downWriteLogged;

@@ -4,7 +4,9 @@
 #include <QString>
 
 Q_LOGGING_CATEGORY(lcModem, "oxa.modem")
-Q_LOGGING_CATEGORY(lcModemTrace, "oxa.modem.trace")
+// Off unless asked for (a log file, or QT_LOGGING_RULES): a line per
+// chunk and per poll is kilobytes a second on an idle link.
+Q_LOGGING_CATEGORY(lcModemTrace, "oxa.modem.trace", QtInfoMsg)
 
 QString logExcerpt(const QString& text)
 {

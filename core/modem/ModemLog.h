@@ -4,7 +4,7 @@
 #include <QLoggingCategory>
 
 // The driver's messages: "oxa.modem" for what it does, "oxa.modem.trace" for the
-// per-chunk and per-poll trace, which a user may quiet on its own.
+// per-chunk and per-poll trace, off unless asked for.
 Q_DECLARE_LOGGING_CATEGORY(lcModem)
 Q_DECLARE_LOGGING_CATEGORY(lcModemTrace)
 

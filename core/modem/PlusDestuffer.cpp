@@ -14,11 +14,11 @@ void PlusDestuffer::append(const QByteArray& chunk)
         return;
     const char* const data = chunk.constData();
     const int size = chunk.size();
-    const bool previousPlus = m_endsWithPlus;
-    const bool previousDoublePlus = m_endsWithDoublePlus;
+    const bool previousPlus = endsWithPlus;
+    const bool previousDoublePlus = endsWithDoublePlus;
 
-    m_endsWithDoublePlus = size > 1 && data[size - 1] == Plus && data[size - 2] == Plus;
-    m_endsWithPlus = !m_endsWithDoublePlus && data[size - 1] == Plus;
+    endsWithDoublePlus = size > 1 && data[size - 1] == Plus && data[size - 2] == Plus;
+    endsWithPlus = !endsWithDoublePlus && data[size - 1] == Plus;
 
     const int oldSize = m_bytes.size();
     m_bytes.resize(oldSize + size);
@@ -31,7 +31,7 @@ void PlusDestuffer::append(const QByteArray& chunk)
         *out++ = Plus; // a pair split between the chunks
         from = 2;
     } else if (previousPlus && size == 1 && data[0] == Plus) {
-        m_endsWithDoublePlus = true;
+        endsWithDoublePlus = true;
     }
     // Copy the spans between stuffed pairs in one go.
     int plus = indexOfPlus(data, from, size - 2);
@@ -84,6 +84,6 @@ void PlusDestuffer::clearBytes()
 void PlusDestuffer::clear()
 {
     m_bytes.clear();
-    m_endsWithPlus = false;
-    m_endsWithDoublePlus = false;
+    endsWithPlus = false;
+    endsWithDoublePlus = false;
 }

@@ -24,8 +24,8 @@ public:
 
 private:
     QByteArray m_bytes;
-    bool m_endsWithPlus = false;
-    bool m_endsWithDoublePlus = false;
+    bool endsWithPlus = false;
+    bool endsWithDoublePlus = false;
 };
 
 #endif

@@ -22,9 +22,9 @@ void PlusStuffer::append(const QByteArray& chunk)
     char* out = begin + oldSize;
 
     int from = 0;
-    if (m_state.owesStuffing) {
+    if (state.owesStuffing) {
         *out++ = Stuffing;
-    } else if (m_state.endsWithPlus && data[0] == Plus) {
+    } else if (state.endsWithPlus && data[0] == Plus) {
         *out++ = Plus;
         *out++ = Stuffing;
         from = 1;
@@ -46,8 +46,8 @@ void PlusStuffer::append(const QByteArray& chunk)
     }
     std::memcpy(out, data + from, size_t(size - from));
     out += size - from;
-    m_state.owesStuffing = false;
-    m_state.endsWithPlus = out[-1] == Plus;
+    state.owesStuffing = false;
+    state.endsWithPlus = out[-1] == Plus;
     m_bytes.resize(int(out - begin));
 }
 
@@ -58,7 +58,7 @@ const QByteArray& PlusStuffer::bytes() const
 
 bool PlusStuffer::endsWithPlus() const
 {
-    return m_state.endsWithPlus;
+    return state.endsWithPlus;
 }
 
 int PlusStuffer::fitTo(int maxBytes)
@@ -86,19 +86,19 @@ int PlusStuffer::keepFirst(int count)
 void PlusStuffer::clearBytes()
 {
     m_bytes.resize(0);
-    m_startState = m_state;
+    startState = state;
 }
 
 void PlusStuffer::clear()
 {
     m_bytes.clear();
-    m_state = StreamState();
-    m_startState = StreamState();
+    state = StreamState();
+    startState = StreamState();
 }
 
 PlusStuffer::Cut PlusStuffer::cutAfter(int count) const
 {
-    Cut cut { m_startState, 0 };
+    Cut cut { startState, 0 };
     const char* const data = m_bytes.constData();
     for (int i = 0; i < count; ++i) {
         if (cut.state.owesStuffing) {
@@ -116,5 +116,5 @@ PlusStuffer::Cut PlusStuffer::cutAfter(int count) const
 void PlusStuffer::keep(int count, const Cut& cut)
 {
     m_bytes.truncate(count);
-    m_state = cut.state;
+    state = cut.state;
 }

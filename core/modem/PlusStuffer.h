@@ -46,8 +46,8 @@ private:
     void keep(int count, const Cut& cut);
 
     QByteArray m_bytes;
-    StreamState m_state;
-    StreamState m_startState; // the state when m_bytes was last empty
+    StreamState state;
+    StreamState startState; // the state when m_bytes was last empty
 };
 
 #endif

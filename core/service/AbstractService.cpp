@@ -358,6 +358,11 @@ bool AbstractService::retryHeld() const
     return m_retryHeld;
 }
 
+bool AbstractService::retryScheduled() const
+{
+    return restartTimer.isActive();
+}
+
 void AbstractService::scheduleStart()
 {
     if (modem && modem->connection()->failureNeedsUser()) {

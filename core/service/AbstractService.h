@@ -106,6 +106,8 @@ public slots:
 public:
     // Retrying stopped after a failure that only the user can mend.
     bool retryHeld() const;
+    // Another attempt to open the link is due within a second.
+    bool retryScheduled() const;
 
 protected:
     void setError(const QString& text);

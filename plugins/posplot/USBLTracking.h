@@ -50,8 +50,11 @@ public slots:
 private:
     void showIndicator(bool on);
     void showFixAge();
+    void showReadout(double x, double y, double z);
+    QString defaultLogPath() const;
     void setLogPath(const QString& path);
     bool startLog();
+    void stopLog();
 
     Ui::USBLTracking ui;
     int lastFixKey;
@@ -61,6 +64,10 @@ private:
     // Made at the first reset; a child, deleted with this window.
     LiveOutput* listener;
     QFile logFile;
+    // The log path this window proposed; replaced by a better one (naming the
+    // link) while the user has not chosen another.
+    QString proposedLog;
+    QStringList coordinateNames;
     QElapsedTimer sinceFix;
     int dropped;
 };

@@ -2,12 +2,14 @@
 #include "AbstractService.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
+#include "ModalAnswerer.h"
 #include "Modem.h"
 #include "ModemProtocol.h"
 #include "PtyPair.h"
 #include "ServiceInterface.h"
 #include "ServiceWidget.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -42,7 +44,7 @@ private:
     QTcpSocket* open(MainWindow& w, QMdiSubWindow** window = nullptr, QTcpServer* peer = nullptr)
     {
         QTcpServer* s = peer ? peer : &server;
-        AbstractService* prototype = w.findService("Test service");
+        AbstractService* prototype = w.findService("Fake service");
         QMdiSubWindow* sub = w.createService(prototype, "tcp", addressOf(*s));
         if (window)
             *window = sub;
@@ -83,12 +85,12 @@ private slots:
     {
         MessageLog log;
         MainWindow w;
-        QCOMPARE(w.serviceNames(), QStringList({ "Test service" }));
+        QCOMPARE(w.serviceNames(), QStringList({ "Fake service" }));
         QVERIFY(log.all().contains("Trying to load  \"not-a-plugin.txt\""));
         QVERIFY(log.containsPart("not-a-plugin.txt"));
         QVERIFY(log.containsPart("Not a service, skipped"));
         QCOMPARE(log.count("Found service!"), 2);
-        for (const char* name : { "test SERVICE", "USBL Tracking" }) {
+        for (const char* name : { "fake SERVICE", "USBL Tracking" }) {
             AbstractService* prototype = w.findService(name);
             QVERIFY2(prototype, name);
             QVERIFY(qobject_cast<ServiceInterface*>(prototype));
@@ -106,7 +108,7 @@ private slots:
         for (QAction* a : serviceMenu(w)->actions())
             QVERIFY(a->isEnabled() && !a->menu());
 
-        QVERIFY(w.createService(w.findService("Test service"), "mock", address()));
+        QVERIFY(w.createService(w.findService("Fake service"), "mock", address()));
         QCOMPARE(serviceMenu(w)->actions().size(), 2);
         for (QAction* a : serviceMenu(w)->actions())
             QCOMPARE(a->menu()->actions().size(), 8);
@@ -129,7 +131,7 @@ private slots:
         QFETCH(QString, error);
         MainWindow w;
         QVERIFY(open(w));
-        QMdiSubWindow* again = w.createService(w.findService("Test service"), interface, address());
+        QMdiSubWindow* again = w.createService(w.findService("Fake service"), interface, address());
         QVERIFY(!again);
         const QString expected = error.contains("%1") ? error.arg(address()) : error;
         QCOMPARE(lastError(w), expected);
@@ -168,8 +170,43 @@ private slots:
             if (a->text() == "&7 Close acoustic connection")
                 a->trigger();
         QVERIFY(readUntil(first, "+++ATH1\n").contains("+++ATH1\n"));
-        QTest::qWait(300);
-        QVERIFY(!second->readAll().contains("ATH1"));
+        // The other modem's next status question comes after anything the
+        // command could have sent it.
+        const QByteArray other = readUntil(second, "?AL");
+        QVERIFY(other.contains("?AL"));
+        QVERIFY(!other.contains("ATH1"));
+    }
+
+    // A restart drops the acoustic link and what the modem holds: it is
+    // sent only once the operator agrees, and the window says it was sent.
+    void restartModemAsksFirst()
+    {
+        MainWindow w;
+        QMdiSubWindow* window = nullptr;
+        QTcpSocket* peer = open(w, &window);
+        QVERIFY(peer);
+        QByteArray seen = readUntil(peer, "?AL");
+        peer->write(ModemProtocol::answerLine("?AL", "1"));
+        seen += readUntil(peer, "?CA");
+        auto* status = window->widget()->findChild<QLabel*>("statusBarLabel");
+        auto restart = [&w] {
+            for (QAction* a : serviceMenu(w)->actions())
+                if (a->text() == "&2 Restart modem")
+                    a->trigger();
+        };
+        {
+            ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::No));
+            restart();
+            QCOMPARE(answerer.seen.size(), 1);
+            QVERIFY2(answerer.seen.first().startsWith("Restart the modem of \"Test service (Modem #1)\"?"),
+                     qPrintable(answerer.seen.first()));
+        }
+        QVERIFY(!status->text().contains("Restart"));
+        ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Yes));
+        restart();
+        seen += readUntil(peer, "+++ATZ\n");
+        QCOMPARE(seen.count("+++ATZ\n"), 1);
+        QCOMPARE(status->text(), QString("Restart command sent to the modem"));
     }
 
     void lostLinkIsReopenedASecondLater()
@@ -222,7 +259,7 @@ private slots:
         if (!upFirst)
             modem.close();
         MainWindow w;
-        QMdiSubWindow* window = w.createService(w.findService("Test service"), "tcp", "127.0.0.1:" + QString::number(port));
+        QMdiSubWindow* window = w.createService(w.findService("Fake service"), "tcp", "127.0.0.1:" + QString::number(port));
         QVERIFY(window);
         AbstractService* service = widgetOf(window)->service();
         QTimer asking;
@@ -282,7 +319,7 @@ private slots:
         const QString device = dir.path() + "/ttyModem";
         MessageLog log;
         MainWindow w;
-        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QMdiSubWindow* window = w.createService(w.findService("Fake service"), "serial", device);
         QVERIFY(window);
         const AbstractConnection* link = widgetOf(window)->service()->modem->connection();
         QElapsedTimer timer;
@@ -307,7 +344,7 @@ private slots:
         PtyPair pair;
         QVERIFY(pair.start(device, farEnd));
         MainWindow w;
-        QMdiSubWindow* window = w.createService(w.findService("Test service"), "serial", device);
+        QMdiSubWindow* window = w.createService(w.findService("Fake service"), "serial", device);
         QVERIFY(window);
         AbstractService* service = widgetOf(window)->service();
         const AbstractConnection* link = service->modem->connection();
@@ -377,7 +414,7 @@ private slots:
         QVERIFY(readUntil(peer, "+++AT!AR12\n").contains("+++AT!AR12\n"));
 
         peer->write(ModemProtocol::answerLine("!AR", "ERROR"));
-        QTRY_COMPARE(field->styleSheet(), QString("background-color: red"));
+        QTRY_VERIFY(field->styleSheet().contains("background-color: red"));
         QVERIFY(field->isEnabled());
         QElapsedTimer timer;
         timer.start();
@@ -385,7 +422,7 @@ private slots:
         QVERIFY(timer.elapsed() >= 900);
 
         peer->write(ModemProtocol::answerLine("?AR", "7"));
-        QTRY_COMPARE(field->styleSheet(), QString("background-color: white"));
+        QTRY_VERIFY(field->styleSheet().isEmpty());
         QCOMPARE(field->text(), QString("7"));
     }
 };

@@ -36,7 +36,7 @@ private:
         settings.setValue("config_version", "1.1");
         settings.setValue("history/tcp/names", QStringList({ "127.0.0.1" }));
         settings.setValue("history/tcp/ports", QStringList({ QString::number(modemPort) }));
-        settings.setValue("history/last_service", "Test service");
+        settings.setValue("history/last_service", "Fake service");
         settings.setValue("history/last_tab", 0);
     }
 
@@ -82,7 +82,7 @@ private slots:
         QVERIFY(display.press(display.windowOf("New connection configuration"), "Return"));
 
         QTRY_VERIFY_WITH_TIMEOUT(logLines(log).filter("Service status:  \"Data mode\"").size() == 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(log, "Window title:  \"Test service (Modem #1)\""), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(log, "Window title:  \"Fake service (Modem #1)\""), 10000);
         QCOMPARE(program.state(), QProcess::Running);
         VirtualDisplay::stop(program);
     }

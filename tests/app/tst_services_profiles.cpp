@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,7 +46,7 @@ private:
 
     QMdiSubWindow* open(MainWindow& w, int node)
     {
-        return w.createService(w.findService("Test service"), "tcp", simulator.tcpAddress(node));
+        return w.createService(w.findService("Fake service"), "tcp", simulator.tcpAddress(node));
     }
 
     // Two services on the simulator's nodes at known places, the second with
@@ -122,7 +123,7 @@ private slots:
         const QList<QMdiSubWindow*> windows = { l.first, l.second };
         for (int i = 0; i < 2; ++i) {
             s.beginGroup(QString::number(i + 1));
-            QCOMPARE(s.value("name").toString(), QString("Test service"));
+            QCOMPARE(s.value("name").toString(), QString("Fake service"));
             QCOMPARE(s.value("interface").toString(), QString("tcp"));
             QCOMPARE(s.value("address").toString(), simulator.tcpAddress(i + 1));
             QCOMPARE(s.value("pos").toPoint(), windows.at(i)->pos());
@@ -137,6 +138,27 @@ private slots:
         QCOMPARE(s.value("2/USBLTracking_size").toSize(), QSize(280, 180));
     }
 
+    // A window that grew past the MDI area, as a restore after maximising can
+    // leave it, is saved at a place and size that fit the area.
+    void windowsLargerThanTheAreaAreSavedInsideIt()
+    {
+        MainWindow w;
+        showBig(w);
+        const Layout l = arrange(w);
+        const QRect area = l.usbl->parentWidget()->rect();
+        l.usbl->setGeometry(area.width() - 100, 50, area.width() + 300, area.height() + 200);
+        w.saveProfile("p");
+
+        QSettings s = store();
+        const QRect saved(s.value("p/services/2/USBLTracking_pos").toPoint(),
+                          s.value("p/services/2/USBLTracking_size").toSize());
+        QVERIFY2(area.contains(saved), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                       .arg(saved.x()).arg(saved.y())
+                                                       .arg(saved.width()).arg(saved.height())
+                                                       .arg(area.width()).arg(area.height())));
+        QCOMPARE(s.value("p/services/1/size").toSize(), l.first->size());
+    }
+
     // Loading closes every window first, then opens the services again where
     // they stood, the USBL window with them, and they reach data mode.
     void loadingRestoresTheLayout()
@@ -147,7 +169,7 @@ private slots:
         w.saveProfile("p");
         QPointer<QMdiSubWindow> oldFirst = saved.first;
         QPointer<QMdiSubWindow> oldUsbl = saved.usbl;
-        QPointer<QMdiSubWindow> extra = w.createService(w.findService("Test service"), "mock", "extra");
+        QPointer<QMdiSubWindow> extra = w.createService(w.findService("Fake service"), "mock", "extra");
         QVERIFY(extra);
         saved.first->move(500, 400);
 
@@ -179,10 +201,10 @@ private slots:
         {
             QSettings s = store();
             const QList<QStringList> entries = {
-                { "Test service", "bogus", "x" },
+                { "Fake service", "bogus", "x" },
                 { "No such service", "tcp", simulator.tcpAddress(2) },
-                { "Test service", "tcp", simulator.tcpAddress(1) },
-                { "Test service", "tcp", simulator.tcpAddress(1) },
+                { "Fake service", "tcp", simulator.tcpAddress(1) },
+                { "Fake service", "tcp", simulator.tcpAddress(1) },
             };
             s.beginGroup("p");
             s.beginWriteArray("services");
@@ -225,12 +247,12 @@ private slots:
         MainWindow w;
         if (writtenByOlderStore) {
             QSettings s = store();
-            s.setValue("p/services/1/name", "Test service");
+            s.setValue("p/services/1/name", "Fake service");
             s.setValue("p/services/1/interface", interface);
             s.setValue("p/services/1/address", address);
             s.setValue("p/services/size", 1);
         } else {
-            QVERIFY(w.createService(w.findService("Test service"), interface, address));
+            QVERIFY(w.createService(w.findService("Fake service"), interface, address));
             w.saveProfile("p");
             QCOMPARE(store().value("p/services/1/interface").toString(), interface);
         }
@@ -248,7 +270,7 @@ private slots:
     void sshPasswordIsAskedFor()
     {
         MainWindow w;
-        QVERIFY(w.createService(w.findService("Test service"), "ssh", "diver:secret@127.0.0.1:1"));
+        QVERIFY(w.createService(w.findService("Fake service"), "ssh", "diver:secret@127.0.0.1:1"));
         w.saveProfile("p");
         QCOMPARE(store().value("p/services/1/address").toString(), QString("diver@127.0.0.1:1"));
         QFile file(store().fileName());
@@ -298,7 +320,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, stored);
         MainWindow w;
-        QVERIFY(w.createService(w.findService("Test service"), "ssh", address));
+        QVERIFY(w.createService(w.findService("Fake service"), "ssh", address));
         w.saveProfile("p");
         QCOMPARE(store().value("p/services/size").toInt(), stored.isEmpty() ? 0 : 1);
         QCOMPARE(store().value("p/services/1/address").toString(), stored);
@@ -380,7 +402,7 @@ private slots:
             QFile file(store().fileName());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("[General]\nconfig_version=1.1\n\n[__last_layout]\n"
-                       "services\\1\\name=Test service\nservices\\1\\interface=mock\nservices\\1\\address=a\n"
+                       "services\\1\\name=Fake service\nservices\\1\\interface=mock\nservices\\1\\address=a\n"
                        + entry + "services\\size=" + QByteArray::number(count) + "\n");
         }
         ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Ok));
@@ -397,6 +419,23 @@ private slots:
     // Closing with services saves them as the last layout, which the next
     // start opens instead of the dialog; closing with none removes it, and
     // the next start asks again.
+    // Saving from the profile manager says so; the profile is in the store.
+    void savingSaysItSaved()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(open(w, 1));
+        ModalAnswerer answerer([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("profileLineEdit")->setText("harbour");
+            dialog->findChild<QPushButton*>("savePushButton")->click();
+        });
+        w.saveProfile();
+        QCOMPARE(answerer.seen, QStringList({ "Profile manager" }));
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Profile \"harbour\" saved"));
+        QCOMPARE(store().value("harbour/services/size").toInt(), 1);
+        w.closeAllSubWindows();
+    }
+
     void lastLayout()
     {
         {

@@ -99,6 +99,53 @@ private slots:
         QVERIFY(series.visible(0, 86399000, 500).size() <= 500);
     }
 
+    // The thinning takes whole runs of samples from summaries kept as they
+    // arrive; after the oldest were forgotten it must still show exactly the
+    // lowest and highest of each slice, as a series holding only the kept
+    // samples does, for slices that cut runs anywhere.
+    void thinningAfterForgetting_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<int>("buckets");
+        QTest::newRow("what is kept, 200 slices") << 2000000.0 << 3011000.0 << 200;
+        QTest::newRow("what is kept, 7 slices") << 2000000.0 << 3011000.0 << 7;
+        QTest::newRow("an odd middle") << 2345678.0 << 2999999.0 << 33;
+    }
+    void thinningAfterForgetting()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(int, buckets);
+        SampleSeries series(1000);
+        for (int i = 0; i < 3011; ++i)
+            series.append(qint64(i) * 1000, (i * 7919) % 101 + (i % 13 == 0 ? 1000 : 0));
+        // Every kept sample scanned, slice by slice.
+        QVector<QPointF> expected;
+        const double width = (to - from) / buckets;
+        for (int bucket = 0; bucket < buckets; ++bucket) {
+            const double begin = from + bucket * width;
+            const double end = bucket == buckets - 1 ? to : from + (bucket + 1) * width;
+            int low = -1;
+            int high = -1;
+            for (int i = 0; i < series.size(); ++i) {
+                const QPointF& p = series.at(i);
+                if (p.x() < from || p.x() > end || (bucket > 0 && p.x() <= begin))
+                    continue;
+                if (low < 0 || p.y() < series.at(low).y())
+                    low = i;
+                if (high < 0 || p.y() > series.at(high).y())
+                    high = i;
+            }
+            if (low < 0)
+                continue;
+            expected << series.at(qMin(low, high));
+            if (low != high)
+                expected << series.at(qMax(low, high));
+        }
+        QCOMPARE(series.visible(from, to, buckets), expected);
+    }
+
     void recordKeepsOneSeriesPerChannelAndFigure()
     {
         TrackingRecord record(100);

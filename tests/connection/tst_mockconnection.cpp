@@ -9,6 +9,9 @@ class MockConnectionTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Off by default; the write checks read it.
+    void initTestCase() { QLoggingCategory::setFilterRules("oxa.connection.trace.debug=true"); }
+
     void namedForRestoring()
     {
         MockConnection c("bench");

@@ -54,6 +54,9 @@ private:
     std::unique_ptr<PtyPair> line;
 
 private slots:
+    // Off by default; the write checks read it.
+    void initTestCase() { QLoggingCategory::setFilterRules("oxa.connection.trace.debug=true"); }
+
     void init()
     {
         line.reset(new PtyPair);

@@ -36,7 +36,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(server.listen(QHostAddress::LocalHost)); }
+    void initTestCase()
+    {
+        // Off by default; the write checks read it.
+        QLoggingCategory::setFilterRules("oxa.connection.trace.debug=true");
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+    }
 
     void wrongAddress_data()
     {

@@ -110,6 +110,8 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<QList<int>>();
+        // Off by default; some checks read the trace.
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true");
         QVERIFY(server.listen(QHostAddress::LocalHost));
     }
 
@@ -147,7 +149,7 @@ private slots:
         QLoggingCategory::setFilterRules("oxa.modem.trace.debug=false");
         log->clear();
         const bool reached = toDataMode();
-        QLoggingCategory::setFilterRules(QString());
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true");
         QVERIFY(reached);
         QVERIFY(log->all().contains("We are in Data Modem. Setup"));
         QVERIFY(!log->containsPart("Received new data"));

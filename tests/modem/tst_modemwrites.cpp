@@ -1,4 +1,6 @@
+#include "ConnectionLog.h"
 #include "MessageLog.h"
+#include "ModemLog.h"
 #include "ModemTestAccess.h"
 #include "RecordedModem.h"
 
@@ -26,7 +28,30 @@ private:
     QStringList buffered() const { return fixture->recorder.only({ "bytesBuffered" }); }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<QList<int>>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<int>>();
+        // Off by default; the diagnostics checked here are mostly trace.
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true\noxa.connection.trace.debug=true");
+    }
+
+    // The per-chunk and per-poll traces are off unless asked for; what the
+    // driver and the links do is on.
+    void tracesOffByDefault()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        const bool modemTrace = lcModemTrace().isDebugEnabled();
+        const bool connectionTrace = lcConnectionTrace().isDebugEnabled();
+        const bool modem = lcModem().isDebugEnabled();
+        const bool connection = lcConnection().isDebugEnabled();
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true\noxa.connection.trace.debug=true");
+        if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES decides here");
+        QVERIFY(!modemTrace);
+        QVERIFY(!connectionTrace);
+        QVERIFY(modem);
+        QVERIFY(connection);
+    }
 
     void init()
     {
@@ -194,6 +219,32 @@ private slots:
         QCOMPARE(fixture->modem.write("abc"), qint64(0));
         QCOMPARE(fixture->recorder.only({ "bytesWritten" }), QStringList { "bytesWritten(0)" });
         QVERIFY(fixture->connection->writes.isEmpty());
+    }
+
+    // A modem that reports a fast bit rate and is found empty gets half its
+    // buffer until an answer shows that half on its way: given all of it at
+    // once it would send the buffer as one packet and then idle until the
+    // next answer. A slow one takes all the room.
+    void idleFastModemGetsHalf_data()
+    {
+        QTest::addColumn<QByteArray>("bitrate");
+        QTest::addColumn<qint64>("taken");
+        QTest::newRow("256 kbit/s") << QByteArray("240000,250000,256000") << qint64(512);
+        QTest::newRow("2 kbit/s") << QByteArray("1800,1900,2000") << qint64(1024);
+    }
+    void idleFastModemGetsHalf()
+    {
+        QFETCH(QByteArray, bitrate);
+        QFETCH(qint64, taken);
+        toDataMode(1024);
+        fixture->connection->feed(
+            answerLine("?X", "CH2 RMS=30 LEVEL=100 L2RBITRATE=" + bitrate + " R2LBITRATE=" + bitrate));
+        const QByteArray data(2000, 'x');
+        QCOMPARE(fixture->modem.write(data), taken);
+        QCOMPARE(fixture->modem.write(data), qint64(0));
+        QVERIFY(fixture->modem.sendBackEscSeq("?S", ""));
+        fixture->connection->feed(answerLine("?S", "A B " + QByteArray::number(1024 - taken)));
+        QCOMPARE(fixture->modem.write(data), 1024 - taken);
     }
 
     void writeRefusedOutsideDataMode()

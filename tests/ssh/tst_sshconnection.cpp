@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -18,11 +19,25 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-// Shortens the connect time-out, so a silent host costs the test one second.
+// Shortens the connect time-out, so a silent host costs the test one second,
+// and tells what of a link could still fire later.
 class ConnectionTestAccess
 {
 public:
     static void setConnectTimeout(SSHConnection& c, long seconds) { c.connectTimeoutSeconds = seconds; }
+
+    static QStringList armed(const SSHConnection& c)
+    {
+        QStringList found;
+        if (c.channelTimer.isActive())
+            found << "channel poll";
+        if (c.stepDeadline.isActive())
+            found << "step deadline";
+        for (const QSocketNotifier* n : c.findChildren<QSocketNotifier*>())
+            if (n->isEnabled())
+                found << "socket notifier";
+        return found;
+    }
 };
 
 namespace {
@@ -269,8 +284,7 @@ private slots:
         QVERIFY(log.containsPart("Error connecting to localhost: "));
         QVERIFY(!log.all().contains("Connected!"));
         // Nothing of the attempt is left to fire later.
-        QTest::qWait(1500);
-        QCOMPARE(failed.count(), 1);
+        QCOMPARE(ConnectionTestAccess::armed(c), QStringList());
     }
 
     void wrongCredentials_data()
@@ -571,7 +585,7 @@ private slots:
         QCOMPARE(c.bytesAvailable(), qint64(0));
 
         c.close();
-        QTest::qWait(200);
+        QCOMPARE(ConnectionTestAccess::armed(c), QStringList());
         QCOMPARE(eof.count(), 0);
         QVERIFY(openLink(c));
         QCOMPARE(runToEof(c, "echo again\n"), QByteArray("again\n"));

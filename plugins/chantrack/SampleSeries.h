@@ -27,10 +27,22 @@ public:
     QVector<QPointF> visible(double fromMs, double toMs, int buckets) const;
 
 private:
+    // The lowest and highest sample of BlockSize samples in a row, kept as
+    // samples arrive: thinning a long span then visits a slice's blocks, not
+    // each of its samples, and a day redraws about as fast as ten minutes.
+    struct Block
+    {
+        int low;
+        int high;
+    };
+    static constexpr int BlockSize = 64;
+
     int first(double timeMs) const;
     int pastLast(double timeMs) const;
+    void noteInBlock(int index);
 
     QVector<QPointF> samples;
+    QVector<Block> blocks;
     int capacity;
 };
 

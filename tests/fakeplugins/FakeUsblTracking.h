@@ -1,19 +1,19 @@
-#ifndef TESTUSBLTRACKING_H
-#define TESTUSBLTRACKING_H
+#ifndef FAKEUSBLTRACKING_H
+#define FAKEUSBLTRACKING_H
 
 #include "AbstractService.h"
 #include "ServiceInterface.h"
 #include "UsblTrackingInterface.h"
 
 // Poses as the USBL tracking sub-service and counts the fixes it is fed.
-class TestUsblTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
+class FakeUsblTracking : public AbstractService, public ServiceInterface, public UsblTrackingInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "testusbltracking.json")
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "fakeusbltracking.json")
     Q_INTERFACES(ServiceInterface UsblTrackingInterface)
 
 public:
-    explicit TestUsblTracking(QWidget* parent = nullptr);
+    explicit FakeUsblTracking(QWidget* parent = nullptr);
 
     AbstractService* createInstance() override;
 

@@ -75,10 +75,7 @@ TrackingView::TrackingView(QWidget* parent)
     redraw(); // time axes of now, not of the epoch
 }
 
-TrackingView::~TrackingView()
-{
-    delete ui;
-}
+TrackingView::~TrackingView() = default;
 
 void TrackingView::addSample(const QString& channel, const QString& figure, qint64 timeMs, double value)
 {

@@ -12,9 +12,30 @@ void SampleSeries::append(qint64 timeMs, double value)
     const double time = samples.isEmpty() ? double(timeMs) : qMax(double(timeMs), samples.last().x());
     // Forget the oldest in blocks of an eighth, so that dropping them costs
     // little per sample.
-    if (samples.size() >= capacity)
+    if (samples.size() >= capacity) {
         samples.erase(samples.begin(), samples.begin() + qMax(1, capacity / 8));
+        blocks.clear();
+        for (int i = 0; i < samples.size(); ++i)
+            noteInBlock(i);
+    }
     samples.append(QPointF(time, value));
+    noteInBlock(samples.size() - 1);
+}
+
+void SampleSeries::noteInBlock(int index)
+{
+    if (index % BlockSize == 0) {
+        blocks.append(Block { index, index });
+        return;
+    }
+    Block& block = blocks.last();
+    const double y = samples.at(index).y();
+    // Strictly lower or higher: the first of equal samples stands, as when
+    // the slice is scanned sample by sample.
+    if (y < samples.at(block.low).y())
+        block.low = index;
+    if (y > samples.at(block.high).y())
+        block.high = index;
 }
 
 int SampleSeries::size() const
@@ -40,15 +61,27 @@ QVector<QPointF> SampleSeries::visible(double fromMs, double toMs, int buckets) 
     int index = begin;
     for (int bucket = 0; bucket < buckets && index < end; ++bucket) {
         const double bucketEnd = bucket == buckets - 1 ? toMs : fromMs + (bucket + 1) * width;
+        const int sliceBegin = index;
         int low = index;
         int high = index;
-        for (; index < end && samples.at(index).x() <= bucketEnd; ++index) {
-            if (samples.at(index).y() < samples.at(low).y())
-                low = index;
-            if (samples.at(index).y() > samples.at(high).y())
-                high = index;
+        while (index < end && samples.at(index).x() <= bucketEnd) {
+            int blockLow = index;
+            int blockHigh = index;
+            const int blockEnd = index + BlockSize;
+            if (index % BlockSize == 0 && blockEnd <= end && samples.at(blockEnd - 1).x() <= bucketEnd) {
+                const Block& block = blocks.at(index / BlockSize);
+                blockLow = block.low;
+                blockHigh = block.high;
+                index = blockEnd;
+            } else {
+                ++index;
+            }
+            if (samples.at(blockLow).y() < samples.at(low).y())
+                low = blockLow;
+            if (samples.at(blockHigh).y() > samples.at(high).y())
+                high = blockHigh;
         }
-        if (index == low && low == high)
+        if (index == sliceBegin)
             continue; // an empty slice
         result.append(samples.at(qMin(low, high)));
         if (low != high)

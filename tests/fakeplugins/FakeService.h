@@ -1,5 +1,5 @@
-#ifndef TESTSERVICE_H
-#define TESTSERVICE_H
+#ifndef FAKESERVICE_H
+#define FAKESERVICE_H
 
 #include "AbstractService.h"
 #include "ServiceInterface.h"
@@ -7,14 +7,14 @@
 class QLabel;
 
 // A main service that shows what reached it, for the tests of the shell.
-class TestService : public AbstractService, public ServiceInterface
+class FakeService : public AbstractService, public ServiceInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "testservice.json")
+    Q_PLUGIN_METADATA(IID ServiceInterface_iid FILE "fakeservice.json")
     Q_INTERFACES(ServiceInterface)
 
 public:
-    explicit TestService(QWidget* parent = nullptr);
+    explicit FakeService(QWidget* parent = nullptr);
 
     AbstractService* createInstance() override;
     void reset() override;

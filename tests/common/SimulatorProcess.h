@@ -1,7 +1,7 @@
 #ifndef SIMULATORPROCESS_H
 #define SIMULATORPROCESS_H
 
-#include "../common/PeerProcess.h"
+#include "PeerProcess.h"
 
 #include <QString>
 #include <QStringList>

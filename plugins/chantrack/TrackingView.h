@@ -4,6 +4,7 @@
 #include "TrackingRecord.h"
 
 #include <QWidget>
+#include <memory>
 
 namespace Ui {
 class TrackingView;
@@ -62,7 +63,7 @@ private:
     void redraw();
     void showFiguresAge();
 
-    Ui::TrackingView* ui;
+    std::unique_ptr<Ui::TrackingView> ui;
     TrackingRecord m_record;
     qint64 lastNowMs;
     qint64 pausedAtMs;

@@ -1,28 +1,28 @@
-#include "TestService.h"
+#include "FakeService.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-TestService::TestService(QWidget* parent)
+FakeService::FakeService(QWidget* parent)
     : AbstractService(parent)
     , label(new QLabel("waiting for data mode", this))
 {
-    name = "Test service";
+    name = "Fake service";
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
 }
 
-AbstractService* TestService::createInstance()
+AbstractService* FakeService::createInstance()
 {
-    return new TestService;
+    return new FakeService;
 }
 
-void TestService::reset()
+void FakeService::reset()
 {
     ++resets;
 }
 
-void TestService::switchedToDataModeSlot()
+void FakeService::switchedToDataModeSlot()
 {
     label->setText("data mode");
     setStatus("Data mode");
