@@ -59,9 +59,10 @@ TrackingView::TrackingView(QWidget* parent)
         ui->splitter->setStretchFactor(ui->splitter->indexOf(chart), 3);
     ui->splitter->setStretchFactor(ui->splitter->indexOf(ui->logBox), 1);
     // The widest figures a modem can report.
-    LabelWidth::reserve(ui->distanceLabel, { distanceText(60000) });
-    LabelWidth::reserve(ui->propagationTimeLabel, { travelTimeText(20000000) });
-    LabelWidth::reserve(ui->soundSpeedLabel, { soundSpeedText(3000) });
+    LabelWidth::reserve(ui->distanceLabel, { distanceText(TrackingFigures::highest(TrackingFigures::Distance)) });
+    LabelWidth::reserve(ui->propagationTimeLabel,
+                        { travelTimeText(int(TrackingFigures::highest(TrackingFigures::PropagationTime))) });
+    LabelWidth::reserve(ui->soundSpeedLabel, { soundSpeedText(int(TrackingFigures::highest(TrackingFigures::SoundSpeed))) });
     LabelWidth::reserve(ui->figuresAgeLabel, { ageText(59 * 1000), ageText(59 * 60 * 1000), ageText(999 * 3600 * 1000LL) });
 
     connect(ui->windowComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrackingView::redraw);
