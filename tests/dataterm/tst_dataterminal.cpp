@@ -83,6 +83,7 @@ private slots:
         QVERIFY2(shown.size() < ReceivedMessageList::MaxTextLength + 40, qPrintable(QString::number(shown.size())));
         QVERIFY(shown.startsWith(QString(ReceivedMessageList::MaxTextLength, 'm')));
         QVERIFY(shown.contains("1048576"));
+        QCOMPARE(list->topLevelItem(0)->toolTip(2), shown);
 
         QSignalSpy scrolls(list->verticalScrollBar(), &QScrollBar::valueChanged);
         const int burst = ReceivedMessageList::MaxRows + 100;
