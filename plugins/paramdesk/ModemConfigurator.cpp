@@ -1,4 +1,5 @@
 #include "ModemConfigurator.h"
+#include "ui_ModemConfigurator.h"
 #include "ConfigFileReader.h"
 #include "ConfigParameter.h"
 #include "ModemProtocol.h"
@@ -28,27 +29,27 @@ struct ParameterRow
 
 // Queued and written in this order. The fields are the form's own members,
 // so that a field renamed in the form fails to build here.
-QVector<ParameterRow> parameterRows(const Ui::ModemConfigurator& ui)
+QVector<ParameterRow> parameterRows(const Ui::ModemConfigurator& form)
 {
     return {
-        { "L", true, true, ui.sourceLevelSpinBox },
-        { "G", true, true, ui.gainComboBox },
-        { "C", true, true, ui.waveformIDSpinBox },
-        { "AR", true, true, ui.remoteAddressSpinBox },
-        { "AL", true, true, ui.localAddressSpinBox },
-        { "ZC", true, true, ui.clusterSizeSpinBox },
-        { "ZP", true, true, ui.packetTimeSpinBox },
-        { "RC", true, true, ui.retrainCountSpinBox },
-        { "RT", true, true, ui.retrainTimeoutSpinBox },
-        { "ZL", true, true, ui.poolSizeLineEdit },
-        { "M", true, true, ui.operationRegimeComboBox },
-        { "ZI", true, true, ui.idleTimeoutLineEdit },
-        { "ZH", true, true, ui.holdTimeoutLineEdit },
-        { "I", false, false, ui.idLabel },
-        { "I1", false, false, ui.idLabelExt },
-        { "S", true, false, ui.modemStatusLabel },
-        { "ZD", true, false, ui.dropCounterLabel },
-        { "CA", true, true, ui.soundSpeedLineEdit },
+        { "L", true, true, form.sourceLevelSpinBox },
+        { "G", true, true, form.gainComboBox },
+        { "C", true, true, form.waveformIDSpinBox },
+        { "AR", true, true, form.remoteAddressSpinBox },
+        { "AL", true, true, form.localAddressSpinBox },
+        { "ZC", true, true, form.clusterSizeSpinBox },
+        { "ZP", true, true, form.packetTimeSpinBox },
+        { "RC", true, true, form.retrainCountSpinBox },
+        { "RT", true, true, form.retrainTimeoutSpinBox },
+        { "ZL", true, true, form.poolSizeLineEdit },
+        { "M", true, true, form.operationRegimeComboBox },
+        { "ZI", true, true, form.idleTimeoutLineEdit },
+        { "ZH", true, true, form.holdTimeoutLineEdit },
+        { "I", false, false, form.idLabel },
+        { "I1", false, false, form.idLabelExt },
+        { "S", true, false, form.modemStatusLabel },
+        { "ZD", true, false, form.dropCounterLabel },
+        { "CA", true, true, form.soundSpeedLineEdit },
     };
 }
 
@@ -72,8 +73,9 @@ const QRegularExpression RemoteAddressNotification(ModemProtocol::RemoteAddressP
 
 ModemConfigurator::ModemConfigurator(QWidget* parent)
     : AbstractService(parent)
+    , ui(new Ui::ModemConfigurator)
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     name = "Modem configurator";
     prepareConfigFolder();
     registerParameters();
@@ -83,19 +85,19 @@ ModemConfigurator::ModemConfigurator(QWidget* parent)
     answerTimer.setInterval(AnswerTimeoutMs);
     connect(&answerTimer, &QTimer::timeout, this, &ModemConfigurator::answerTimeoutSlot);
 
-    connect(ui.downloadButton, &QPushButton::clicked, this, &ModemConfigurator::downloadClicked);
-    connect(ui.uploadButton, &QPushButton::clicked, this, &ModemConfigurator::uploadClicked);
+    connect(ui->downloadButton, &QPushButton::clicked, this, &ModemConfigurator::downloadClicked);
+    connect(ui->uploadButton, &QPushButton::clicked, this, &ModemConfigurator::uploadClicked);
     // The store button reads "Store  to modem", two spaces and all: the form
     // has always had that label, and it is kept on purpose.
-    connect(ui.storeSettingsButton, &QPushButton::clicked, this, &ModemConfigurator::storeSettingsClicked);
-    connect(ui.pushButton_4, &QPushButton::clicked, this, &ModemConfigurator::resetDropCounterClicked);
-    connect(ui.saveConfigurationButton, &QPushButton::clicked, this, &ModemConfigurator::saveConfigurationClicked);
-    connect(ui.loadConfigurationButton, &QPushButton::clicked, this, &ModemConfigurator::loadConfigurationClicked);
-    connect(ui.stackedWidget, &QStackedWidget::currentChanged, this, &ModemConfigurator::fitPageArea);
-    fitPageArea(ui.stackedWidget->currentIndex());
+    connect(ui->storeSettingsButton, &QPushButton::clicked, this, &ModemConfigurator::storeSettingsClicked);
+    connect(ui->pushButton_4, &QPushButton::clicked, this, &ModemConfigurator::resetDropCounterClicked);
+    connect(ui->saveConfigurationButton, &QPushButton::clicked, this, &ModemConfigurator::saveConfigurationClicked);
+    connect(ui->loadConfigurationButton, &QPushButton::clicked, this, &ModemConfigurator::loadConfigurationClicked);
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &ModemConfigurator::fitPageArea);
+    fitPageArea(ui->stackedWidget->currentIndex());
     for (auto signal : { &QTreeWidget::itemActivated, &QTreeWidget::itemChanged, &QTreeWidget::itemClicked,
                          &QTreeWidget::itemDoubleClicked, &QTreeWidget::itemEntered, &QTreeWidget::itemPressed })
-        connect(ui.treeWidget, signal, this, &ModemConfigurator::changePage);
+        connect(ui->treeWidget, signal, this, &ModemConfigurator::changePage);
 }
 
 ModemConfigurator::~ModemConfigurator()
@@ -110,7 +112,7 @@ bool ModemConfigurator::supportsTracking() const
 
 void ModemConfigurator::focusInput()
 {
-    ui.downloadButton->setFocus(Qt::OtherFocusReason);
+    ui->downloadButton->setFocus(Qt::OtherFocusReason);
 }
 
 AbstractService* ModemConfigurator::createInstance()
@@ -121,14 +123,14 @@ AbstractService* ModemConfigurator::createInstance()
 void ModemConfigurator::reset()
 {
     setEnabled(true);
-    ui.downloadButton->setEnabled(true);
+    ui->downloadButton->setEnabled(true);
     disableControls();
 }
 
 QString ModemConfigurator::serializeParameters() const
 {
     QString text;
-    for (const ParameterRow& row : parameterRows(ui)) {
+    for (const ParameterRow& row : parameterRows(*ui)) {
         const ConfigParameter* parameter = parameters.value(row.key);
         if (parameter && parameter->writable)
             text += QString(row.key) + " = " + parameter->value + "\n";
@@ -142,13 +144,13 @@ void ModemConfigurator::registerParameters()
 {
     qDeleteAll(parameters);
     parameters.clear();
-    for (const ParameterRow& row : parameterRows(ui))
+    for (const ParameterRow& row : parameterRows(*ui))
         parameters.insert(row.key, new ConfigParameter(row.readable, row.writable, row.widget));
 }
 
 void ModemConfigurator::collectValues()
 {
-    for (const ParameterRow& row : parameterRows(ui)) {
+    for (const ParameterRow& row : parameterRows(*ui)) {
         ConfigParameter* parameter = parameters.value(row.key);
         if (!parameter->writable || !parameter->widget)
             continue;
@@ -170,7 +172,7 @@ void ModemConfigurator::applyValues()
         it.value()->changed = session.refusedKeys.contains(it.key());
     }
     setEnabled(true);
-    ui.downloadButton->setEnabled(true);
+    ui->downloadButton->setEnabled(true);
     enableControls();
     emit sizeChanged();
 }
@@ -187,8 +189,8 @@ void ModemConfigurator::disableControls()
 
 void ModemConfigurator::setControlsEnabled(bool enabled)
 {
-    for (QWidget* control : std::initializer_list<QWidget*> { ui.treeWidget, ui.stackedWidget, ui.uploadButton,
-                                                              ui.storeSettingsButton, ui.saveConfigurationButton })
+    for (QWidget* control : std::initializer_list<QWidget*> { ui->treeWidget, ui->stackedWidget, ui->uploadButton,
+                                                              ui->storeSettingsButton, ui->saveConfigurationButton })
         control->setEnabled(enabled);
 }
 
@@ -196,9 +198,9 @@ void ModemConfigurator::changePage(QTreeWidgetItem* item, int col)
 {
     qCDebug(lcParamdesk) << "Change page!";
     int page = 0;
-    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it, ++page) {
+    for (QTreeWidgetItemIterator it(ui->treeWidget); *it; ++it, ++page) {
         if ((*it)->text(col) == item->text(col)) {
-            ui.stackedWidget->setCurrentIndex(page);
+            ui->stackedWidget->setCurrentIndex(page);
             return;
         }
     }
@@ -208,9 +210,9 @@ void ModemConfigurator::fitPageArea(int shown)
 {
     // A stack asks for the room of its largest page; the pages around the
     // one shown are left out, so that a short page needs no scroll bar.
-    for (int page = 0; page < ui.stackedWidget->count(); ++page) {
+    for (int page = 0; page < ui->stackedWidget->count(); ++page) {
         const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        ui.stackedWidget->widget(page)->setSizePolicy(policy, policy);
+        ui->stackedWidget->widget(page)->setSizePolicy(policy, policy);
     }
 }
 
@@ -219,9 +221,9 @@ void ModemConfigurator::fitPageArea(int shown)
 void ModemConfigurator::downloadClicked()
 {
     setEnabled(false);
-    ui.downloadButton->setEnabled(false);
+    ui->downloadButton->setEnabled(false);
     registerParameters();
-    for (const ParameterRow& row : parameterRows(ui)) {
+    for (const ParameterRow& row : parameterRows(*ui)) {
         if (row.readable)
             queueCommand(row.key, ModemProtocol::QueryMark + QString(row.key));
         else if (!row.writable)
@@ -234,7 +236,7 @@ void ModemConfigurator::uploadClicked()
 {
     setEnabled(false);
     collectValues();
-    for (const ParameterRow& row : parameterRows(ui)) {
+    for (const ParameterRow& row : parameterRows(*ui)) {
         const ConfigParameter* parameter = parameters.value(row.key);
         if (parameter->writable && parameter->changed)
             queueCommand(row.key, ModemProtocol::SettingMark + QString(row.key) + parameter->value);
@@ -423,7 +425,7 @@ QStringList ModemConfigurator::keysNotUploaded()
 {
     collectValues();
     QStringList keys;
-    for (const ParameterRow& row : parameterRows(ui)) {
+    for (const ParameterRow& row : parameterRows(*ui)) {
         if (parameters.value(row.key)->changed)
             keys << row.key;
     }
@@ -446,7 +448,7 @@ void ModemConfigurator::resetDropCounterClicked()
         setError(tr("The drop counter was not reset: the modem takes no command now"));
         return;
     }
-    ui.dropCounterLabel->setText("0");
+    ui->dropCounterLabel->setText("0");
     setStatus(tr("Drop counter was reset"));
 }
 

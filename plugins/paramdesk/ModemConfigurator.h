@@ -3,12 +3,16 @@
 
 #include "AbstractService.h"
 #include "ServiceInterface.h"
-#include "ui_ModemConfigurator.h"
 
 #include <QFileDialog>
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
+
+namespace Ui {
+class ModemConfigurator;
+}
 
 class ConfigFileReader;
 class ConfigParameter;
@@ -75,7 +79,7 @@ private:
     // The file the user picked, or an empty text when the dialog was cancelled.
     QString chooseFile(QFileDialog::AcceptMode mode);
 
-    Ui::ModemConfigurator ui;
+    std::unique_ptr<Ui::ModemConfigurator> ui;
     QStringList commandQueue;
     QHash<QString, ConfigParameter*> parameters;
     QString configPath;

@@ -1,4 +1,5 @@
 #include "USBLTracking.h"
+#include "ui_USBLTracking.h"
 
 #include "AbstractConnection.h"
 #include "LiveOutput.h"
@@ -94,14 +95,17 @@ bool readCoordinate(const QString& text, double& value)
 
 USBLTracking::USBLTracking(QWidget* parent)
     : AbstractService(parent)
+    , ui(new Ui::USBLTracking)
     , lastFixKey(0)
     , listener(nullptr)
     , dropped(0)
 {
     name = "USBL Tracking";
-    ui.setupUi(this);
+    ui->setupUi(this);
     subService = true;
-    connect(ui.usblTrackingPlot, &USBLTrackingPlot::scaleChanged, this, &USBLTracking::scaleChanged);
+    connectForm();
+    // The form chose the history length before it was connected.
+    setHistorySlot(ui->historyComboBox->currentText());
 
     proposedLog = defaultLogPath();
     setLogPath(proposedLog);
@@ -115,6 +119,27 @@ USBLTracking::USBLTracking(QWidget* parent)
     showIndicator(false);
 
     motionCompensationToggled(false);
+}
+
+void USBLTracking::connectForm()
+{
+    USBLTrackingPlot* plot = ui->usblTrackingPlot;
+    connect(plot, &USBLTrackingPlot::scaleChanged, this, &USBLTracking::scaleChanged);
+    connect(ui->autoScaleCheckBox, &QCheckBox::toggled, plot, &USBLTrackingPlot::setAutoScale);
+    connect(ui->equalScaleCheckBox, &QCheckBox::toggled, plot, &USBLTrackingPlot::setEqualScale);
+    connect(ui->rangeRingsCheckBox, &QCheckBox::toggled, plot, &USBLTrackingPlot::setRangeRings);
+    connect(ui->clearPushButton, &QPushButton::clicked, plot, &USBLTrackingPlot::clearFixes);
+    connect(ui->clearPointsPushButton, &QPushButton::clicked, plot, &USBLTrackingPlot::clearPoints);
+    connect(ui->checkBox, &QCheckBox::toggled, ui->historyComboBox, &QWidget::setEnabled);
+    connect(ui->checkBox, &QCheckBox::toggled, this, &USBLTracking::toggleHistorySlot);
+    connect(ui->historyComboBox, &QComboBox::currentTextChanged, this, &USBLTracking::setHistorySlot);
+    connect(ui->logToCheckBox, &QCheckBox::toggled, ui->logToLineEdit, &QWidget::setDisabled);
+    connect(ui->logToCheckBox, &QCheckBox::toggled, ui->logToBrowseButton, &QWidget::setDisabled);
+    connect(ui->logToCheckBox, &QCheckBox::toggled, this, &USBLTracking::logToCheckBoxToggled);
+    connect(ui->logToBrowseButton, &QPushButton::clicked, this, &USBLTracking::logToBrowseButtonClicked);
+    connect(ui->pushButton, &QPushButton::clicked, this, &USBLTracking::addCustomPointButtonClicked);
+    connect(ui->motionCompensationCheckBox, &QCheckBox::toggled, this, &USBLTracking::motionCompensationToggled);
+    connect(ui->axisesComboBox, &QComboBox::currentTextChanged, this, &USBLTracking::setAxises);
 }
 
 USBLTracking::~USBLTracking()
@@ -146,8 +171,8 @@ void USBLTracking::reset()
         statusTimer.start();
     // Now the link is known, the proposed name can tell this window's log from
     // another's.
-    const QString shown = QDir::fromNativeSeparators(ui.logToLineEdit->text());
-    if (shown == proposedLog && !ui.logToCheckBox->isChecked()) {
+    const QString shown = QDir::fromNativeSeparators(ui->logToLineEdit->text());
+    if (shown == proposedLog && !ui->logToCheckBox->isChecked()) {
         proposedLog = defaultLogPath();
         setLogPath(proposedLog);
     }
@@ -176,10 +201,10 @@ void USBLTracking::statusSlot()
 {
     AbstractService* parent = parentService();
     const bool linkUp = parent && parent->isLinkUp();
-    ui.usblTrackingPlot->setStale(!linkUp);
+    ui->usblTrackingPlot->setStale(!linkUp);
     showFixAge();
     if (linkUp)
-        parent->sendBackEscSeq(ui.motionCompensationCheckBox->isChecked() ? ModemProtocol::UsblCompensatedQuery
+        parent->sendBackEscSeq(ui->motionCompensationCheckBox->isChecked() ? ModemProtocol::UsblCompensatedQuery
                                                                        : ModemProtocol::UsblQuery);
 }
 
@@ -196,21 +221,21 @@ void USBLTracking::showFixAge()
         text = tr("Link down. %1").arg(text);
     if (dropped > 0)
         text += tr("; %n fixes refused (unusable coordinates)", nullptr, dropped);
-    ui.fixAgeLabel->setText(text);
+    ui->fixAgeLabel->setText(text);
 }
 
 // The modem computes the compensated coordinates; here only the axes change
 // their names, and the plot starts afresh so that the two frames never mix.
 void USBLTracking::motionCompensationToggled(bool on)
 {
-    USBLTrackingPlot* plot = ui.usblTrackingPlot;
+    USBLTrackingPlot* plot = ui->usblTrackingPlot;
     plot->clear();
     const QStringList names = on ? QStringList { "West<->East", "South<->North", "Altitude" }
                                  : QStringList { "X", "Y", "Z" };
     plot->setAxisNames(names.at(0), names.at(1), names.at(2));
     coordinateNames = on ? QStringList { tr("East"), tr("North"), tr("Altitude") } : names;
 
-    QComboBox* pairs = ui.axisesComboBox;
+    QComboBox* pairs = ui->axisesComboBox;
     const int oldPairs = pairs->count();
     pairs->addItems({ names.at(0) + " " + names.at(1), names.at(0) + " " + names.at(2),
                       names.at(1) + " " + names.at(2) });
@@ -228,23 +253,23 @@ void USBLTracking::updatedSlot()
 
 void USBLTracking::showIndicator(bool on)
 {
-    ui.updatedLabel->setPixmap(indicatorIcon.pixmap(IndicatorSize, QIcon::Normal, on ? QIcon::On : QIcon::Off));
+    ui->updatedLabel->setPixmap(indicatorIcon.pixmap(IndicatorSize, QIcon::Normal, on ? QIcon::On : QIcon::Off));
 }
 
 void USBLTracking::setAxises(const QString& pair)
 {
-    ui.usblTrackingPlot->setAxises(pair);
-    ui.rangeRingsCheckBox->setEnabled(ui.usblTrackingPlot->showsHorizontalPlane());
+    ui->usblTrackingPlot->setAxises(pair);
+    ui->rangeRingsCheckBox->setEnabled(ui->usblTrackingPlot->showsHorizontalPlane());
 }
 
 void USBLTracking::setHistorySlot(const QString& text)
 {
-    ui.usblTrackingPlot->setHistory(text.toInt());
+    ui->usblTrackingPlot->setHistory(text.toInt());
 }
 
 void USBLTracking::toggleHistorySlot(bool on)
 {
-    ui.usblTrackingPlot->setHistory(on ? ui.historyComboBox->currentText().toInt() : 0);
+    ui->usblTrackingPlot->setHistory(on ? ui->historyComboBox->currentText().toInt() : 0);
 }
 
 // The modem answers every poll with its latest fix; the first value changes
@@ -262,20 +287,20 @@ void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, 
     }
     sinceFix.start();
     showFixAge();
-    ui.usblTrackingPlot->setStale(false); // it came over the link, so the link is up
+    ui->usblTrackingPlot->setStale(false); // it came over the link, so the link is up
 
     updatedTimer.stop();
     showIndicator(true);
     updatedTimer.start();
 
     qCDebug(lcPosplot).noquote() << "Received USBL: " + number(x) + ", " + number(y) + ", " + number(z);
-    ui.usblTrackingPlot->addPoint(x, y, z);
-    ui.usblTrackingPlot->redrawSoon();
+    ui->usblTrackingPlot->addPoint(x, y, z);
+    ui->usblTrackingPlot->redrawSoon();
 
     const QString line = fixLine(first, second, x, y, z);
     if (listener)
         listener->writeLine("$" + line.toLatin1() + "\r\n");
-    if (ui.logToCheckBox->isChecked() && logFile.isOpen()) {
+    if (ui->logToCheckBox->isChecked() && logFile.isOpen()) {
         logFile.write(line.toLatin1() + "\n");
         logFile.flush();
     }
@@ -292,7 +317,7 @@ void USBLTracking::showReadout(double x, double y, double z)
     if (bearing < 0)
         bearing += 360;
     // No break inside a figure with its name and unit; only between figures.
-    ui.readoutLabel->setText(tr("Range\u00a0%1\u00a0m, bearing\u00a0%2\u00b0 | %3\u00a0%4\u00a0m, "
+    ui->readoutLabel->setText(tr("Range\u00a0%1\u00a0m, bearing\u00a0%2\u00b0 | %3\u00a0%4\u00a0m, "
                                 "%5\u00a0%6\u00a0m, %7\u00a0%8\u00a0m")
                                  .arg(metres(std::sqrt(x * x + y * y + z * z)), locale.toString(bearing, 'f', 1),
                                       coordinateNames.value(0), metres(x), coordinateNames.value(1), metres(y),
@@ -301,14 +326,14 @@ void USBLTracking::showReadout(double x, double y, double z)
 
 void USBLTracking::scaleChanged()
 {
-    ui.autoScaleCheckBox->setChecked(false);
+    ui->autoScaleCheckBox->setChecked(false);
 }
 
 // The button picks a folder; the log keeps its file name, so that logging can
 // be switched on right after browsing.
 void USBLTracking::logToBrowseButtonClicked()
 {
-    const QString current = QDir::fromNativeSeparators(ui.logToLineEdit->text());
+    const QString current = QDir::fromNativeSeparators(ui->logToLineEdit->text());
     const QFileInfo file(current);
     const bool named = !current.isEmpty() && !file.fileName().isEmpty() && !file.isDir();
     QString start = current.isEmpty() ? QDir::homePath() : current;
@@ -324,8 +349,8 @@ void USBLTracking::logToBrowseButtonClicked()
 void USBLTracking::setLogPath(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    ui.logToLineEdit->setText(shown);
-    ui.logToLineEdit->setToolTip(shown);
+    ui->logToLineEdit->setText(shown);
+    ui->logToLineEdit->setToolTip(shown);
 }
 
 void USBLTracking::logToCheckBoxToggled(bool on)
@@ -336,13 +361,13 @@ void USBLTracking::logToCheckBoxToggled(bool on)
     }
     if (!startLog()) {
         // A box left checked would claim a log that is not being written.
-        ui.logToCheckBox->setChecked(false);
+        ui->logToCheckBox->setChecked(false);
     }
 }
 
 bool USBLTracking::startLog()
 {
-    const QString path = QDir::fromNativeSeparators(ui.logToLineEdit->text());
+    const QString path = QDir::fromNativeSeparators(ui->logToLineEdit->text());
     const QDir folder = QFileInfo(path).absoluteDir();
     if (!folder.exists()) {
         qCDebug(lcPosplot) << "Creating new dir:" << folder.absolutePath();
@@ -377,7 +402,7 @@ void USBLTracking::stopLog()
 
 void USBLTracking::addCustomPointButtonClicked()
 {
-    const QLineEdit* fields[] = { ui.customPointXLineEdit, ui.customPointYLineEdit, ui.customPointZLineEdit };
+    const QLineEdit* fields[] = { ui->customPointXLineEdit, ui->customPointYLineEdit, ui->customPointZLineEdit };
     const char* const names[] = { "X", "Y", "Z" };
     double xyz[3];
     for (int i = 0; i < 3; ++i) {
@@ -394,6 +419,6 @@ void USBLTracking::addCustomPointButtonClicked()
         setError(tr("A point needs finite coordinates within %1 m").arg(USBLTrackingPlot::MaxCoordinate, 0, 'g', 6));
         return;
     }
-    ui.usblTrackingPlot->addCustomPoint(x, y, z);
-    ui.usblTrackingPlot->redraw();
+    ui->usblTrackingPlot->addCustomPoint(x, y, z);
+    ui->usblTrackingPlot->redraw();
 }

@@ -4,12 +4,16 @@
 #include "AbstractService.h"
 #include "ServiceInterface.h"
 #include "UsblTrackingInterface.h"
-#include "ui_USBLTracking.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
+#include <memory>
+
+namespace Ui {
+class USBLTracking;
+}
 
 class LiveOutput;
 
@@ -48,6 +52,8 @@ public slots:
     void addCustomPointButtonClicked();
 
 private:
+    // The form's widgets to the plot and to this service.
+    void connectForm();
     void showIndicator(bool on);
     void showFixAge();
     void showReadout(double x, double y, double z);
@@ -56,7 +62,7 @@ private:
     bool startLog();
     void stopLog();
 
-    Ui::USBLTracking ui;
+    std::unique_ptr<Ui::USBLTracking> ui;
     int lastFixKey;
     QTimer statusTimer;
     QTimer updatedTimer;
