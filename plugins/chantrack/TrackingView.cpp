@@ -1,4 +1,5 @@
 #include "TrackingView.h"
+#include "RecentFolder.h"
 
 #include "LabelWidth.h"
 #include "TrackingCsv.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 QString distanceText(double metres)
@@ -172,10 +172,10 @@ void TrackingView::clear()
 
 void TrackingView::exportCsv()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested
-        = folder + "/tracking-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".csv";
+    const QString suggested = RecentFolder::start("export-csv") + "/tracking-"
+        + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".csv";
     const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), suggested, tr("CSV files (*.csv)"));
+    RecentFolder::remember("export-csv", path);
     if (!path.isEmpty())
         saveCsv(path);
 }

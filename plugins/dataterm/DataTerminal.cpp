@@ -5,6 +5,7 @@
 #include "DataSender.h"
 #include "InstantMessageQueue.h"
 #include "LabelWidth.h"
+#include "RecentFolder.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -181,14 +182,17 @@ void DataTerminal::hexModeSlot(bool hex)
 
 void DataTerminal::chooseFileSlot()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Send file"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Send file"), RecentFolder::start("send-file"));
+    RecentFolder::remember("send-file", path);
     if (!path.isEmpty())
         sendFile(path);
 }
 
 void DataTerminal::saveSlot()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save received data"));
+    const QString path
+        = QFileDialog::getSaveFileName(this, tr("Save received data"), RecentFolder::start("save-received"));
+    RecentFolder::remember("save-received", path);
     if (!path.isEmpty())
         saveReceivedData(path);
 }
