@@ -56,12 +56,12 @@ ModemCat::ModemCat(const CatOptions& options, QObject* parent)
     quietTimer.setSingleShot(true);
     quietTimer.setInterval(QuietMs);
     drainTimer.setSingleShot(true);
-    connect(&retryTimer, SIGNAL(timeout()), this, SLOT(openSlot()));
-    connect(&linkTimer, SIGNAL(timeout()), this, SLOT(linkTimeoutSlot()));
-    connect(&quietTimer, SIGNAL(timeout()), this, SLOT(quietSlot()));
-    connect(&drainTimer, SIGNAL(timeout()), this, SLOT(drainTimeoutSlot()));
-    connect(reader, SIGNAL(dataAvailable(QByteArray)), this, SLOT(inputSlot(QByteArray)));
-    connect(reader, SIGNAL(ended()), this, SLOT(inputEndedSlot()));
+    connect(&retryTimer, &QTimer::timeout, this, &ModemCat::openSlot);
+    connect(&linkTimer, &QTimer::timeout, this, &ModemCat::linkTimeoutSlot);
+    connect(&quietTimer, &QTimer::timeout, this, &ModemCat::quietSlot);
+    connect(&drainTimer, &QTimer::timeout, this, &ModemCat::drainTimeoutSlot);
+    connect(reader, &StdinReader::dataAvailable, this, &ModemCat::inputSlot);
+    connect(reader, &StdinReader::ended, this, &ModemCat::inputEndedSlot);
 }
 
 ModemCat::~ModemCat()
@@ -87,19 +87,19 @@ bool ModemCat::start(QString& error)
         // Before our own connections, so an event is printed before it is acted on.
         printer = new EventPrinter(modem, Unprinted, err);
     }
-    connect(modem, SIGNAL(connectionFailed()), this, SLOT(linkLostSlot()));
-    connect(modem, SIGNAL(disconnected()), this, SLOT(linkLostSlot()));
+    connect(modem, &Modem::connectionFailed, this, &ModemCat::linkLostSlot);
+    connect(modem, &Modem::disconnected, this, &ModemCat::linkLostSlot);
     // A link that goes down before any data came is no loss to the driver,
     // but still one to reopen.
-    connect(connection, SIGNAL(disconnected()), this, SLOT(linkLostSlot()));
-    connect(modem, SIGNAL(switchedToDataMode()), this, SLOT(switchedToDataModeSlot()));
-    connect(modem, SIGNAL(switchedToCommandMode()), this, SLOT(switchedToCommandModeSlot()));
-    connect(modem, SIGNAL(switchToCommandModeFailed()), this, SLOT(switchToCommandModeFailedSlot()));
-    connect(modem, SIGNAL(commandAnswerAvailable(QString)), this, SLOT(commandAnswerSlot(QString)));
-    connect(modem, SIGNAL(readyRead()), this, SLOT(receivedSlot()));
-    connect(modem, SIGNAL(bytesWritten(qint64)), this, SLOT(bytesWrittenSlot(qint64)));
-    connect(modem, SIGNAL(instantMessageSentStatus(bool)), this, SLOT(instantMessageSentStatusSlot()));
-    connect(modem, SIGNAL(bufferFreeSpaceAvailable(QList<int>)), this, SLOT(freeSpaceSlot()));
+    connect(connection, &AbstractConnection::disconnected, this, &ModemCat::linkLostSlot);
+    connect(modem, &Modem::switchedToDataMode, this, &ModemCat::switchedToDataModeSlot);
+    connect(modem, &Modem::switchedToCommandMode, this, &ModemCat::switchedToCommandModeSlot);
+    connect(modem, &Modem::switchToCommandModeFailed, this, &ModemCat::switchToCommandModeFailedSlot);
+    connect(modem, &Modem::commandAnswerAvailable, this, &ModemCat::commandAnswerSlot);
+    connect(modem, &Modem::readyRead, this, &ModemCat::receivedSlot);
+    connect(modem, &Modem::bytesWritten, this, &ModemCat::bytesWrittenSlot);
+    connect(modem, &Modem::instantMessageSentStatus, this, &ModemCat::instantMessageSentStatusSlot);
+    connect(modem, &Modem::bufferFreeSpaceAvailable, this, &ModemCat::freeSpaceSlot);
     connect(modem, &Modem::bytesLost, this, &ModemCat::bytesLostSlot);
     connect(modem, &Modem::error, this, &ModemCat::errorSlot);
     linkTimer.start(options.timeoutSeconds * 1000);

@@ -15,7 +15,7 @@ StdinReader::StdinReader(QObject* parent)
     , atEnd(false)
 {
     notifier->setEnabled(false);
-    connect(notifier, SIGNAL(activated(int)), this, SLOT(readSlot()));
+    connect(notifier, &QSocketNotifier::activated, this, &StdinReader::readSlot);
 }
 
 void StdinReader::setPaused(bool paused)

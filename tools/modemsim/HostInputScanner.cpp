@@ -15,7 +15,7 @@ HostInputScanner::HostInputScanner(int guardMs, QObject* parent)
 {
     guardTimer.setSingleShot(true);
     guardTimer.setInterval(guardMs);
-    connect(&guardTimer, SIGNAL(timeout()), this, SLOT(guardTimeoutSlot()));
+    connect(&guardTimer, &QTimer::timeout, this, &HostInputScanner::guardTimeoutSlot);
 }
 
 void HostInputScanner::feed(const QByteArray& bytes)

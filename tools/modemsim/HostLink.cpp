@@ -26,8 +26,8 @@ HostLink::HostLink(qint64 cutAfterBytes, bool cutEveryClient, bool chunky, QRand
     , tcpConfirmed(0)
 {
     chunkTimer.setInterval(ChunkIntervalMs);
-    connect(&chunkTimer, SIGNAL(timeout()), this, SLOT(sendChunkSlot()));
-    connect(&server, SIGNAL(newConnection()), this, SLOT(newConnectionSlot()));
+    connect(&chunkTimer, &QTimer::timeout, this, &HostLink::sendChunkSlot);
+    connect(&server, &QTcpServer::newConnection, this, &HostLink::newConnectionSlot);
 }
 
 HostLink::~HostLink()
@@ -51,7 +51,7 @@ QString HostLink::tcpAddress() const
 bool HostLink::openPseudoTerminal()
 {
     pseudoTerminal = new PseudoTerminal(this);
-    connect(pseudoTerminal, SIGNAL(received(QByteArray)), this, SLOT(pseudoTerminalReceivedSlot(QByteArray)));
+    connect(pseudoTerminal, &PseudoTerminal::received, this, &HostLink::pseudoTerminalReceivedSlot);
     return pseudoTerminal->open();
 }
 
@@ -112,9 +112,9 @@ void HostLink::newConnectionSlot()
         bytesToTcp = 0;
         lastToTcpWasPlus = false;
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(client, SIGNAL(readyRead()), this, SLOT(tcpReadyReadSlot()));
-        connect(client, SIGNAL(disconnected()), this, SLOT(tcpDisconnectedSlot()));
-        connect(client, SIGNAL(bytesWritten(qint64)), this, SLOT(tcpBytesWrittenSlot(qint64)));
+        connect(client, &QTcpSocket::readyRead, this, &HostLink::tcpReadyReadSlot);
+        connect(client, &QTcpSocket::disconnected, this, &HostLink::tcpDisconnectedSlot);
+        connect(client, &QTcpSocket::bytesWritten, this, &HostLink::tcpBytesWrittenSlot);
         qCDebug(simulatorLog) << tcpAddress() << "host connected";
         // The aborted client lost whatever its socket still held.
         setHost(TcpHost, !tookOver);
@@ -272,6 +272,6 @@ void HostLink::cutTcpHost(const char* why)
         cut->deleteLater();
         return;
     }
-    connect(cut, SIGNAL(disconnected()), cut, SLOT(deleteLater()));
+    connect(cut, &QTcpSocket::disconnected, cut, &QObject::deleteLater);
     cut->disconnectFromHost();
 }

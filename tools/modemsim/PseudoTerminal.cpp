@@ -53,10 +53,10 @@ bool PseudoTerminal::open()
     if (::tcsetattr(slave, TCSANOW, &settings) != 0)
         return false;
     readNotifier = new QSocketNotifier(master, QSocketNotifier::Read);
-    connect(readNotifier, SIGNAL(activated(int)), this, SLOT(readSlot()));
+    connect(readNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::readSlot);
     writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write);
     writeNotifier->setEnabled(false);
-    connect(writeNotifier, SIGNAL(activated(int)), this, SLOT(writeSlot()));
+    connect(writeNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::writeSlot);
     return true;
 }
 

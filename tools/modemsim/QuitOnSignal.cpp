@@ -25,7 +25,7 @@ bool QuitOnSignal::install()
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
         return false;
     notifier = new QSocketNotifier(sockets[1], QSocketNotifier::Read);
-    connect(notifier, SIGNAL(activated(int)), this, SLOT(signalledSlot()));
+    connect(notifier, &QSocketNotifier::activated, this, &QuitOnSignal::signalledSlot);
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);

@@ -86,17 +86,17 @@ SimNode::SimNode(int index, const SimulatorOptions& options, Water& water, QRand
     }
     transmitter->setCapacity(m_settings.number(BufferSizeKey));
 
-    connect(link, SIGNAL(received(QByteArray)), scanner, SLOT(feed(QByteArray)));
-    connect(link, SIGNAL(undelivered(QByteArray)), this, SLOT(undeliveredSlot(QByteArray)));
-    connect(link, SIGNAL(hostChanged()), this, SLOT(hostChangedSlot()));
-    connect(scanner, SIGNAL(userData(QByteArray)), this, SLOT(userDataSlot(QByteArray)));
-    connect(scanner, SIGNAL(backEscSeq(QString)), this, SLOT(backEscSeqSlot(QString)));
-    connect(scanner, SIGNAL(escape()), this, SLOT(escapeSlot()));
-    connect(scanner, SIGNAL(commandLine(QString)), this, SLOT(commandLineSlot(QString)));
-    connect(transmitter, SIGNAL(sent(QByteArray)), this, SLOT(sentSlot(QByteArray)));
+    connect(link, &HostLink::received, scanner, &HostInputScanner::feed);
+    connect(link, &HostLink::undelivered, this, &SimNode::undeliveredSlot);
+    connect(link, &HostLink::hostChanged, this, &SimNode::hostChangedSlot);
+    connect(scanner, &HostInputScanner::userData, this, &SimNode::userDataSlot);
+    connect(scanner, &HostInputScanner::backEscSeq, this, &SimNode::backEscSeqSlot);
+    connect(scanner, &HostInputScanner::escape, this, &SimNode::escapeSlot);
+    connect(scanner, &HostInputScanner::commandLine, this, &SimNode::commandLineSlot);
+    connect(transmitter, &Transmitter::sent, this, &SimNode::sentSlot);
 
     garbageTimer.setSingleShot(true);
-    connect(&garbageTimer, SIGNAL(timeout()), this, SLOT(garbageSlot()));
+    connect(&garbageTimer, &QTimer::timeout, this, &SimNode::garbageSlot);
     if (options.garbage)
         garbageTimer.start(GarbageMaxMs);
 }

@@ -20,7 +20,7 @@ Transmitter::Transmitter(int bitrate, std::function<bool()> canSend, QObject* pa
 {
     packetTimer.setSingleShot(true);
     packetTimer.setTimerType(Qt::PreciseTimer);
-    connect(&packetTimer, SIGNAL(timeout()), this, SLOT(packetDoneSlot()));
+    connect(&packetTimer, &QTimer::timeout, this, &Transmitter::packetDoneSlot);
 }
 
 void Transmitter::setCapacity(int bytes)

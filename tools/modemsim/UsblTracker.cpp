@@ -25,10 +25,10 @@ UsblTracker::UsblTracker(const Water& water, const SimNode& node, QRandomGenerat
     , own { 0, 0, 0 }
 {
     fixTimer.setInterval(FixIntervalMs);
-    connect(&fixTimer, SIGNAL(timeout()), this, SLOT(takeFixSlot()));
+    connect(&fixTimer, &QTimer::timeout, this, &UsblTracker::takeFixSlot);
     fixTimer.start();
     // The first fix as soon as every node is in the water.
-    QTimer::singleShot(0, this, SLOT(takeFixSlot()));
+    QTimer::singleShot(0, this, &UsblTracker::takeFixSlot);
 }
 
 QByteArray UsblTracker::fix(bool motionCompensated) const
