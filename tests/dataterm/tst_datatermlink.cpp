@@ -225,7 +225,9 @@ private slots:
 
     void fileArrivesByteExact()
     {
-        const QByteArray data = awkwardData(4500, 16);
+        // Two seconds on the water: the modem reports what it sent once a
+        // second, and the progress is to show a step between 0 and the end.
+        const QByteArray data = awkwardData(50000, 16);
         QVERIFY(data.contains("+++AT"));
         const qint64 receivedBefore = b->received();
         const qint64 reportedBefore = a->reported;

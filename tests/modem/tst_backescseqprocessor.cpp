@@ -36,7 +36,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<QList<int>>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<int>>();
+        // Off by default; some diagnostics are trace.
+        QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true");
+    }
 
     // Answer lines are cut out wherever the chunks end; "+" bytes that may
     // start a prefix wait for the next chunk and then come back in order.
