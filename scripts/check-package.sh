@@ -135,8 +135,8 @@ for program in "${programs[@]}"; do
   echo "$out" | head -2 | paste -sd' '
 done
 
-help=$("$bin/oxadesk" -h 2>&1 >/dev/null) || fail "oxadesk -h exits with $?"
-[ "$help" = $'\t\t-l filename   - log filename' ] || fail "oxadesk -h prints: $help"
+help=$("$bin/oxadesk" -h) || fail "oxadesk -h exits with $?"
+[[ "$help" == "Usage: oxadesk "* ]] || fail "oxadesk -h prints: $help"
 echo "oxadesk -h: ok"
 
 "$bin/modemcat" --help >"$work/help.txt" || fail "modemcat --help exits with $?"

@@ -11,6 +11,22 @@
 
 namespace {
 const char* const HistoryGroup = "history";
+
+// `text` with its first letter not in `taken` marked as the button's
+// mnemonic, that letter then taken too; unmarked when every letter is.
+QString withMnemonic(const QString& text, QString& taken)
+{
+    QString shown = text;
+    shown.replace('&', "&&");
+    for (int i = 0; i < shown.size(); ++i) {
+        const QChar letter = shown.at(i).toLower();
+        if (letter.isLetter() && !taken.contains(letter)) {
+            taken += letter;
+            return shown.insert(i, '&');
+        }
+    }
+    return shown;
+}
 }
 
 ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* settings, QWidget* parent)
@@ -30,6 +46,7 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
     , serialParams("8,n,1")
 {
     ui->setupUi(this);
+    connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     parityCodes.insert("None", "n");
     parityCodes.insert("Odd", "o");
     parityCodes.insert("Even", "e");
@@ -120,13 +137,21 @@ void ConnectionDialog::readHistory()
 void ConnectionDialog::addServiceButtons(const QStringList& services)
 {
     const QString lastService = settings->value(QString(HistoryGroup) + "/last_service").toString();
+    QString taken = "c"; // Cancel's
+    QWidget* previous = nullptr;
     for (const QString& service : services) {
         auto* button = new ServiceButton(service);
+        button->setText(withMnemonic(service, taken));
         connect(button, &ServiceButton::clicked, this, &ConnectionDialog::serviceSelected);
         ui->serviceLayout->addWidget(button);
         if (service == lastService)
             button->setDefault(true);
+        previous = button;
     }
+    // Made after the form, the buttons would come after Cancel on the way
+    // through the dialog with Tab; they are what the dialog is for.
+    if (previous)
+        setTabOrder(previous, ui->cancelButton);
 }
 
 void ConnectionDialog::selectFrame(const QString& params)

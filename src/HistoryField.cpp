@@ -1,5 +1,7 @@
 #include "HistoryField.h"
+#include "PopupClickRelay.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QSettings>
@@ -16,7 +18,9 @@ void HistoryField::read(QSettings& settings, QLineEdit* edit)
     entries = settings.value(key).toStringList();
     if (!entries.isEmpty())
         edit->setText(entries.last());
-    edit->setCompleter(new QCompleter(entries, edit));
+    auto* completer = new QCompleter(entries, edit);
+    edit->setCompleter(completer);
+    PopupClickRelay::install(completer->popup());
 }
 
 void HistoryField::write(QSettings& settings) const

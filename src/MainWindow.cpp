@@ -16,16 +16,16 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QScreen>
+#include <QStatusBar>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
     profiles.restoreGeometry(this);
     windowMenu = new WindowMenu(ui->menuWindow, ui->mdiArea, this);
     serviceMenu = new ServiceMenu(ui->menuService, ui->mdiArea, this);
@@ -262,11 +262,22 @@ void MainWindow::saveProfile()
     ProfileDialog dialog(profiles.settings(), this);
     if (dialog.exec()) {
         if (dialog.action() == "save")
-            saveProfile(dialog.profileName());
+            reportSaved(dialog.profileName());
         else if (dialog.action() == "load")
             loadProfile(dialog.profileName());
     }
     updateRecentProfilesMenu();
+}
+
+void MainWindow::reportSaved(const QString& name)
+{
+    if (profiles.save(name, ui->mdiArea->subWindowList(QMdiArea::CreationOrder))) {
+        constexpr int SavedMessageMs = 5000;
+        statusBar()->showMessage(tr("Profile \"%1\" saved").arg(name), SavedMessageMs);
+        return;
+    }
+    lastError = tr("Profile \"%1\" could not be saved: the settings store cannot be written").arg(name);
+    showError();
 }
 
 void MainWindow::loadProfile(QAction* action)
@@ -312,18 +323,9 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
             continue;
         subServices->toggle(widget, *kind);
         if (QMdiSubWindow* sub = (widget->*kind->window)())
-            WindowGeometry::place(sub, entry, key + "_", subWindowArea());
+            WindowGeometry::place(sub, entry, key + "_", WindowGeometry::subWindowArea(ui->mdiArea));
     }
-    WindowGeometry::place(window, entry, QString(), subWindowArea());
-}
-
-// The MDI area's visible part; before the window is shown, the screen's.
-QRect MainWindow::subWindowArea() const
-{
-    if (ui->mdiArea->isVisible())
-        return QRect(QPoint(0, 0), ui->mdiArea->viewport()->size());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return QRect(QPoint(0, 0), screen ? screen->availableGeometry().size() : WindowGeometry::MinimumSize);
+    WindowGeometry::place(window, entry, QString(), WindowGeometry::subWindowArea(ui->mdiArea));
 }
 
 void MainWindow::removeProfile(const QString& name)

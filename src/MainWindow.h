@@ -79,8 +79,9 @@ protected:
 
 private:
     void updateMenus();
+    // Saves the profile the operator named and says whether it worked.
+    void reportSaved(const QString& name);
     void loadServiceEntry(const QVariantMap& entry);
-    QRect subWindowArea() const;
 
     std::unique_ptr<Ui::MainWindow> ui;
     ProfileStore profiles;

@@ -14,6 +14,8 @@ ProfileDialog::ProfileDialog(QSettings* settings, QWidget* parent)
     ui->profileListWidget->addItems(Profiles::names(*settings));
     connect(ui->profileLineEdit, &QLineEdit::textChanged, this, &ProfileDialog::profileTextChanged);
     connect(ui->profileListWidget, &QListWidget::itemClicked, this, &ProfileDialog::profileSelected);
+    // A profile chosen with the keyboard counts as one chosen with the mouse.
+    connect(ui->profileListWidget, &QListWidget::currentItemChanged, this, &ProfileDialog::currentProfileChanged);
     connect(ui->profileListWidget, &QListWidget::itemDoubleClicked, this,
             qOverload<QListWidgetItem*>(&ProfileDialog::loadProfile));
     connect(ui->savePushButton, &QPushButton::clicked, this, &ProfileDialog::saveProfile);
@@ -38,6 +40,9 @@ void ProfileDialog::profileTextChanged()
 {
     m_profileName = ui->profileLineEdit->text();
     ui->savePushButton->setEnabled(!m_profileName.isEmpty());
+    // Enter does what the operator is at: a name typed is to be saved.
+    if (!m_profileName.isEmpty())
+        ui->savePushButton->setDefault(true);
 }
 
 void ProfileDialog::profileSelected(QListWidgetItem*)
@@ -45,6 +50,23 @@ void ProfileDialog::profileSelected(QListWidgetItem*)
     ui->loadPushButton->setEnabled(true);
     ui->savePushButton->setEnabled(true);
     ui->deletePushButton->setEnabled(true);
+    // ... and a profile picked from the list is to be loaded.
+    ui->loadPushButton->setDefault(true);
+}
+
+void ProfileDialog::currentProfileChanged(QListWidgetItem* item)
+{
+    if (item)
+        profileSelected(item);
+    else
+        disableLoadAndDelete();
+}
+
+void ProfileDialog::disableLoadAndDelete()
+{
+    ui->loadPushButton->setEnabled(false);
+    ui->deletePushButton->setEnabled(false);
+    ui->savePushButton->setEnabled(!ui->profileLineEdit->text().isEmpty());
 }
 
 void ProfileDialog::saveProfile()
@@ -88,8 +110,7 @@ void ProfileDialog::deleteProfile()
     }
     ui->profileListWidget->clearSelection();
     ui->profileListWidget->setCurrentItem(nullptr);
-    ui->loadPushButton->setEnabled(false);
-    ui->deletePushButton->setEnabled(false);
+    disableLoadAndDelete();
 }
 
 bool ProfileDialog::confirm(const QString& question)

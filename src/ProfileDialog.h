@@ -36,6 +36,8 @@ public slots:
     void deleteProfile();
 
 private:
+    void currentProfileChanged(QListWidgetItem* item);
+    void disableLoadAndDelete();
     bool confirm(const QString& question);
     void choose(const QString& name, const char* action);
 

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace {
 // What a profile keeps of a link's address: an SSH password is asked for again
@@ -24,6 +25,17 @@ namespace {
 QString storedAddress(const AbstractConnection& link)
 {
     return link.interfaceName() == "ssh" ? SshAddress::withoutPassword(link.address()) : link.address();
+}
+
+// A sub-window as far as it lies inside its MDI area: one that grew past the
+// area (a restore after maximising can do that) is kept at a size that fits.
+// An area never shown has no size of its own yet to fit to.
+QRect keptGeometry(const QMdiSubWindow* window)
+{
+    const QWidget* area = window->parentWidget();
+    if (!area || !area->isVisible())
+        return window->geometry();
+    return WindowGeometry::fit(window->pos(), window->size(), area->rect(), WindowGeometry::SubWindowMinimumSize);
 }
 } // namespace
 
@@ -61,7 +73,12 @@ void ProfileStore::restoreGeometry(QWidget* window) const
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect fitted = WindowGeometry::fit(position, wanted, screen->availableGeometry());
+    // The window's place includes the window manager's frame, its size does
+    // not, and the frame is not known before the window is shown: a title
+    // bar's height is kept free for it, so that the framed window fits.
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect available = screen->availableGeometry().adjusted(0, 0, 0, -titleBar);
+    const QRect fitted = WindowGeometry::fit(position, wanted, available);
     window->move(fitted.topLeft());
     window->resize(fitted.size());
 }
@@ -72,7 +89,7 @@ void ProfileStore::saveGeometry(const QWidget* window)
     store->setValue("size", window->size());
 }
 
-void ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& windows)
+bool ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& windows)
 {
     qCDebug(lcShell) << "Saving profile " << name;
     store->beginGroup(name);
@@ -91,6 +108,7 @@ void ProfileStore::save(const QString& name, const QList<QMdiSubWindow*>& window
     store->endArray();
     store->endGroup();
     store->sync();
+    return store->status() == QSettings::NoError;
 }
 
 void ProfileStore::saveEntry(QMdiSubWindow* window)
@@ -104,15 +122,17 @@ void ProfileStore::saveEntry(QMdiSubWindow* window)
     // what they were.
     store->setValue("interface", link->interfaceName());
     store->setValue("address", storedAddress(*link));
-    store->setValue("pos", window->pos());
-    store->setValue("size", window->size());
+    const QRect kept = keptGeometry(window);
+    store->setValue("pos", kept.topLeft());
+    store->setValue("size", kept.size());
     for (const SubServiceController::Kind* kind : SubServiceController::kinds) {
         const QString key = kind->profileKey;
         // An entry without the window clears what an older save kept at this index.
         if (QMdiSubWindow* sub = (widget->*kind->window)()) {
+            const QRect subKept = keptGeometry(sub);
             store->setValue(key, true);
-            store->setValue(key + "_pos", sub->pos());
-            store->setValue(key + "_size", sub->size());
+            store->setValue(key + "_pos", subKept.topLeft());
+            store->setValue(key + "_size", subKept.size());
         } else {
             store->remove(key);
             store->remove(key + "_pos");

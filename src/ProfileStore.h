@@ -28,7 +28,8 @@ public:
 
     // Every main service among `windows` whose address can be kept, with its
     // sub-service windows, as profile `name`.
-    void save(const QString& name, const QList<QMdiSubWindow*>& windows);
+    // False when the store could not be written.
+    bool save(const QString& name, const QList<QMdiSubWindow*>& windows);
     QList<QVariantMap> entries(const QString& name) const;
     void remove(const QString& name);
     bool hasServices(const QString& name) const;

@@ -1,13 +1,16 @@
 #include "ServiceMenu.h"
 #include "AbstractService.h"
+#include "ModemProtocol.h"
 #include "ServiceWidget.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace {
 const char* const ServiceWidgetProperty = "serviceWidget";
+const int RestartCommand = 1;
 } // namespace
 
 const QStringList ServiceMenu::serviceCommands = {
@@ -53,9 +56,34 @@ void ServiceMenu::trigger(QAction* action) const
 {
     auto* owner = qobject_cast<QMenu*>(action->parent());
     QObject* target = owner ? owner->property(ServiceWidgetProperty).value<QObject*>() : nullptr;
-    for (ServiceWidget* widget : mainServiceWidgets())
-        if (!target || widget == target)
+    for (ServiceWidget* widget : mainServiceWidgets()) {
+        if (target && widget != target)
+            continue;
+        if (action->text() == serviceCommands.at(RestartCommand))
+            restart(widget);
+        else
             run(widget->service(), action->text());
+    }
+}
+
+// A restart ends the acoustic link and whatever the modem still holds: the
+// operator confirms it, and the window says whether the modem was told.
+void ServiceMenu::restart(ServiceWidget* widget) const
+{
+    const QString title = widget->windowTitle();
+    const auto answer = QMessageBox::question(
+        area->window(), tr("Restart modem"),
+        tr("Restart the modem of \"%1\"? Its acoustic link drops and the data it still holds are lost.").arg(title),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The command's own sending, for its result: the menu's operation says nothing.
+    if (widget->service()->sendBackEscSeq(ModemProtocol::RestartCommand))
+        widget->setStatusBar(tr("Restart command sent to the modem"));
+    else
+        QMessageBox::warning(area->window(), tr("Restart modem"),
+                             tr("The modem of \"%1\" was not restarted: it is not linked, or busy in command mode.")
+                                 .arg(title));
 }
 
 void ServiceMenu::run(AbstractService* service, const QString& command)

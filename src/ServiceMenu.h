@@ -32,6 +32,7 @@ public:
 
 private:
     QList<ServiceWidget*> mainServiceWidgets() const;
+    void restart(ServiceWidget* widget) const;
 
     QMenu* menu;
     QMdiArea* area;

@@ -12,6 +12,9 @@ constexpr int StatusLineMs = 5000;
 constexpr int RemoteAddressRetryMs = 1000;
 const QSize IconSize(22, 22);
 const char* const OfflineText = "OFFLINE";
+// The modem's acoustic addresses.
+constexpr int LowestAddress = 0;
+constexpr int HighestAddress = 15;
 
 QString linkDownText(const AbstractConnection& link, bool held)
 {
@@ -29,6 +32,9 @@ ServiceWidget::ServiceWidget()
     , m_usblTrackingSubWindow(nullptr)
 {
     ui->setupUi(this);
+    connect(ui->remoteAddressLineEdit, &QLineEdit::editingFinished, this, &ServiceWidget::changeRemoteAddress);
+    connect(ui->showTrackingPushButton, &QPushButton::clicked, this, &ServiceWidget::toggleTrackingSlot);
+    connect(ui->pushButton, &QPushButton::clicked, this, &ServiceWidget::toggleUSBLTrackingSlot);
     setStatusLine(ui->statusBarLabel);
     statusIcon.addPixmap(QPixmap(":/online.png").scaled(IconSize), QIcon::Normal, QIcon::On);
     statusIcon.addPixmap(QPixmap(":/offline.png").scaled(IconSize), QIcon::Normal, QIcon::Off);
@@ -145,19 +151,19 @@ void ServiceWidget::localAddressAvailableSlot(int address)
 
 void ServiceWidget::remoteAddressAvailableSlot(int address)
 {
-    setRemoteAddressBackground("white");
+    markRemoteAddress(false);
     ui->remoteAddressLineEdit->setText(QString::number(address));
 }
 
 void ServiceWidget::remoteAddressSettingFailed()
 {
-    setRemoteAddressBackground("red");
+    markRemoteAddress(true);
     QTimer::singleShot(RemoteAddressRetryMs, this, &ServiceWidget::requestRemoteAddress);
 }
 
 void ServiceWidget::remoteAddressSettingSucceed()
 {
-    setRemoteAddressBackground("white");
+    markRemoteAddress(false);
 }
 
 void ServiceWidget::closeAcousticConnection()
@@ -258,7 +264,22 @@ void ServiceWidget::changeRemoteAddress()
     // disabled field (no link, or an answer still awaited) has nothing to send.
     if (!ui->remoteAddressLineEdit->isEnabled())
         return;
-    const int address = ui->remoteAddressLineEdit->text().toInt();
+    const QString text = ui->remoteAddressLineEdit->text().trimmed();
+    // Passing through the empty field before the modem has named its remote
+    // address is no request for address 0.
+    if (text.isEmpty())
+        return;
+    bool isNumber = false;
+    const int address = text.toInt(&isNumber);
+    if (!isNumber || address < LowestAddress || address > HighestAddress) {
+        // Left in the field, marked, so the operator sees what was refused.
+        markRemoteAddress(true);
+        showMessage(tr("Remote address \"%1\" refused: it must be a number from %2 to %3")
+                        .arg(text)
+                        .arg(LowestAddress)
+                        .arg(HighestAddress));
+        return;
+    }
     ui->remoteAddressLineEdit->setEnabled(false);
     m_service->setRemoteAddress(address);
 }
@@ -273,8 +294,11 @@ void ServiceWidget::showStatusIcon(bool on)
     ui->statusIconLabel->setPixmap(statusIcon.pixmap(IconSize, QIcon::Normal, on ? QIcon::On : QIcon::Off));
 }
 
-void ServiceWidget::setRemoteAddressBackground(const char* colour)
+void ServiceWidget::markRemoteAddress(bool refused)
 {
     ui->remoteAddressLineEdit->setEnabled(true);
-    ui->remoteAddressLineEdit->setStyleSheet(QString("background-color: ") + colour);
+    // Unmarked, the field takes the colours of the palette and of the
+    // application's style sheet, dark ones included; marked, the text stays
+    // readable on the warning colour whatever the palette.
+    ui->remoteAddressLineEdit->setStyleSheet(refused ? "background-color: red; color: white" : QString());
 }

@@ -65,7 +65,8 @@ private:
     // Shows a message of the widget's own for five seconds, whatever the link.
     void showMessage(const QString& text);
     void showStatusIcon(bool on);
-    void setRemoteAddressBackground(const char* colour);
+    // Marks the remote address field as refused by the modem or by us, or clears the mark.
+    void markRemoteAddress(bool refused);
 
     std::unique_ptr<Ui::ServiceWidget> ui;
     QIcon statusIcon;

@@ -1,5 +1,8 @@
 #include "WindowGeometry.h"
 
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -7,6 +10,9 @@ const QSize WindowGeometry::MinimumSize(320, 240);
 const QSize WindowGeometry::SubWindowMinimumSize(160, 100);
 
 namespace {
+// Beyond any screen: a store holding more is corrupt, not from a larger screen.
+constexpr int LargestPlausible = 16384;
+
 int fitLength(int wanted, int minimum, int available)
 {
     return qBound(qMin(minimum, available), wanted, available);
@@ -35,6 +41,22 @@ void WindowGeometry::place(QWidget* window, const QVariantMap& entry, const QStr
     const QSize wanted = size.toSize().isValid() ? size.toSize() : window->size();
     const QPoint wantedPosition = position.isValid() ? position.toPoint() : window->pos();
     const QRect fitted = fit(wantedPosition, wanted, area, SubWindowMinimumSize);
-    window->move(fitted.topLeft());
-    window->resize(fitted.size());
+    QSize fittedSize = fitted.size();
+    // Shrunk for a smaller screen or a larger scale factor, a window keeps
+    // what its contents need, even where that is more than the area has
+    // (the area then scrolls to it). One that fits comes back as it was left.
+    const bool plausible = wanted.width() <= LargestPlausible && wanted.height() <= LargestPlausible;
+    if (plausible && (fittedSize.width() < wanted.width() || fittedSize.height() < wanted.height()))
+        fittedSize = fittedSize.expandedTo(window->minimumSizeHint());
+    const QRect room(area.topLeft(), area.size().expandedTo(fittedSize));
+    window->move(fit(fitted.topLeft(), fittedSize, room, fittedSize).topLeft());
+    window->resize(fittedSize);
+}
+
+QRect WindowGeometry::subWindowArea(const QMdiArea* area)
+{
+    if (area->isVisible())
+        return QRect(QPoint(0, 0), area->viewport()->size());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QRect(QPoint(0, 0), screen ? screen->availableGeometry().size() : MinimumSize);
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QVariantMap>
 
+class QMdiArea;
 class QWidget;
 
 // Where a window restored from the settings store may go: the store may hold
@@ -24,8 +25,11 @@ public:
     static QRect fit(const QPoint& position, const QSize& size, const QRect& available,
                      const QSize& minimum = MinimumSize);
     // Moves and sizes the sub-window `window` as a profile entry's keys
-    // `prefix`"pos" and `prefix`"size" say, as far as it stays inside `area`.
+    // `prefix`"pos" and `prefix`"size" say, as far as it stays inside `area`;
+    // one that must shrink to fit shrinks no further than its contents need.
     static void place(QWidget* window, const QVariantMap& entry, const QString& prefix, const QRect& area);
+    // The MDI area's visible part; before the window is shown, the screen's.
+    static QRect subWindowArea(const QMdiArea* area);
 };
 
 #endif

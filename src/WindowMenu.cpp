@@ -16,6 +16,8 @@ void WindowMenu::update()
 {
     menu->clear();
     QAction* closeAllAction = menu->addAction("Close all", this, &WindowMenu::closeAll);
+    QAction* tileAction = menu->addAction(tr("&Tile"), area, &QMdiArea::tileSubWindows);
+    QAction* cascadeAction = menu->addAction(tr("C&ascade"), area, &QMdiArea::cascadeSubWindows);
     menu->addSeparator();
 
     QList<QMdiSubWindow*> windows;
@@ -23,7 +25,8 @@ void WindowMenu::update()
         if (window->widget())
             windows << window;
     if (windows.isEmpty()) {
-        closeAllAction->setEnabled(false);
+        for (QAction* action : { closeAllAction, tileAction, cascadeAction })
+            action->setEnabled(false);
         return;
     }
     std::stable_sort(windows.begin(), windows.end(), [](QMdiSubWindow* a, QMdiSubWindow* b) {

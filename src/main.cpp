@@ -10,10 +10,22 @@
 
 #include <cstring>
 
+namespace {
+const char* const Usage = "Usage: oxadesk [-h] [-l logfile]\n"
+                          "       oxadesk --version\n"
+                          "\n"
+                          "Operates T4R acoustic modems; the last session's windows come back at start.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h            print this help and exit\n"
+                          "  -l logfile    append a debug log of the whole process to logfile\n"
+                          "  --version     print the version and build identity and exit\n";
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 2 && std::strncmp(argv[1], "-h", 2) == 0) {
-        qWarning("\t\t-l filename   - log filename");
+        QTextStream(stdout) << Usage;
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

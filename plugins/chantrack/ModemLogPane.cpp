@@ -1,6 +1,7 @@
 #include "ModemLogPane.h"
 
 #include <QDateTime>
+#include <QTextDocument>
 
 ModemLogPane::ModemLogPane(QWidget* parent)
     : QPlainTextEdit(parent)
@@ -26,4 +27,10 @@ void ModemLogPane::appendLines(const QDateTime& time, const QStringList& lines)
     }
     if (!shown.isEmpty())
         appendPlainText(shown.join('\n'));
+}
+
+QSize ModemLogPane::minimumSizeHint() const
+{
+    const int margins = 2 * (frameWidth() + int(document()->documentMargin()));
+    return QSize(QPlainTextEdit::minimumSizeHint().width(), 2 * fontMetrics().lineSpacing() + margins);
 }

@@ -20,6 +20,10 @@ public:
     explicit ModemLogPane(QWidget* parent = nullptr);
 
     void appendLines(const QDateTime& time, const QStringList& lines);
+
+    // Two lines: it shares the window's height with three charts, which
+    // need it more.
+    QSize minimumSizeHint() const override;
 };
 
 #endif

@@ -23,16 +23,28 @@ const Range Ranges[] = {
     { SoundSpeed, 100, 3000 },
     { Distance, 0, 6e4 },
 };
+
+const Range* rangeOf(const char* figure)
+{
+    for (const Range& range : Ranges) {
+        if (std::strcmp(range.figure, figure) == 0)
+            return &range;
+    }
+    return nullptr;
+}
 } // namespace
 
 bool isPlausible(const char* figure, double value)
 {
     if (!qIsFinite(value))
         return false;
-    for (const Range& range : Ranges) {
-        if (std::strcmp(range.figure, figure) == 0)
-            return value >= range.low && value <= range.high;
-    }
-    return true;
+    const Range* range = rangeOf(figure);
+    return !range || (value >= range->low && value <= range->high);
+}
+
+double highest(const char* figure)
+{
+    const Range* range = rangeOf(figure);
+    return range ? range->high : 0;
 }
 } // namespace TrackingFigures

@@ -18,6 +18,8 @@ constexpr const char* Distance = "DISTANCE"; // metres
 // finite, or far outside what a modem can measure) is a corrupt answer, and
 // one such value would ruin a chart's scale for the whole time span.
 bool isPlausible(const char* figure, double value);
+// The largest plausible value of a figure with bounds, or 0.
+double highest(const char* figure);
 } // namespace TrackingFigures
 
 #endif

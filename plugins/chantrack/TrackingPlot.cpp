@@ -4,9 +4,10 @@
 
 #include <qwt_date_scale_draw.h>
 #include <qwt_date_scale_engine.h>
+#include <qwt_legend.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
-#include <qwt_plot_legenditem.h>
+#include <qwt_text_label.h>
 
 #include <QPen>
 #include <QSet>
@@ -28,17 +29,12 @@ TrackingPlot::TrackingPlot(QWidget* parent)
     timeAxis->setDateFormat(QwtDate::Hour, "hh:mm");
     setAxisScaleDraw(QwtPlot::xBottom, timeAxis);
     setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::LocalTime));
-    // The same room for every value axis and the legend on the canvas, so
-    // the time axes of stacked charts line up.
+    // The same room for every value axis, so the time axes of stacked charts
+    // line up; the legend goes below the time axis, where it takes no width
+    // from the canvas and covers no curve.
     axisScaleDraw(QwtPlot::yLeft)->setMinimumExtent(60);
-    setAxisMaxMajor(QwtPlot::yLeft, 4);
-    auto* legend = new QwtPlotLegendItem;
-    legend->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    legend->setMaxColumns(4);
-    legend->setBackgroundMode(QwtPlotLegendItem::LegendBackground);
-    legend->setBackgroundBrush(QColor(255, 255, 255, 200));
-    legend->setBorderRadius(3);
-    legend->attach(this);
+    setAxisMaxMajor(QwtPlot::yLeft, MaxValueSteps);
+    insertLegend(new QwtLegend, QwtPlot::BottomLegend);
     auto* grid = new QwtPlotGrid;
     grid->setMajorPen(QPen(Qt::lightGray, 0, Qt::DotLine));
     grid->attach(this);
@@ -54,6 +50,11 @@ QSize TrackingPlot::minimumSizeHint() const
 
 void TrackingPlot::setFigures(const QString& title, const QStringList& charted)
 {
+    // In the window's own bold type: the toolkit's large title would take
+    // the height the curves need.
+    QFont bold = font();
+    bold.setBold(true);
+    titleLabel()->setFont(bold);
     setTitle(title);
     figures = charted;
 }
@@ -102,4 +103,16 @@ QwtPlotCurve* TrackingPlot::addCurve(const QString& channel, const QString& figu
     c->attach(this);
     curves.insert(key(channel, figure), c);
     return c;
+}
+
+// A low chart gets fewer value labels, or they would be written over one
+// another. The canvas changes height with the window and with its legend.
+void TrackingPlot::updateLayout()
+{
+    QwtPlot::updateLayout();
+    const int steps = qBound(1, canvas()->height() / (2 * fontMetrics().height()), MaxValueSteps);
+    if (steps == axisMaxMajor(QwtPlot::yLeft))
+        return;
+    setAxisMaxMajor(QwtPlot::yLeft, steps);
+    replot();
 }

@@ -18,6 +18,7 @@ class TrackingPlot : public QwtPlot
 
 public:
     static constexpr int MaxBuckets = 500;
+    static constexpr int MaxValueSteps = 4;
 
     explicit TrackingPlot(QWidget* parent = nullptr);
 
@@ -32,6 +33,8 @@ public:
 
     // The curve of a channel word and figure, or null.
     QwtPlotCurve* curve(const QString& channel, const QString& figure) const;
+
+    void updateLayout() override;
 
 private:
     static QString key(const QString& channel, const QString& figure);

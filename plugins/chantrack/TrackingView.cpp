@@ -1,5 +1,7 @@
 #include "TrackingView.h"
+#include "RecentFolder.h"
 
+#include "LabelWidth.h"
 #include "TrackingCsv.h"
 #include "TrackingFigures.h"
 #include "TrackingLog.h"
@@ -8,7 +10,35 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+namespace {
+QString distanceText(double metres)
+{
+    return TrackingView::tr("%1 m").arg(metres, 0, 'f', 2);
+}
+
+QString travelTimeText(int microseconds)
+{
+    return TrackingView::tr("%1 µs").arg(microseconds);
+}
+
+QString soundSpeedText(int metresPerSecond)
+{
+    return TrackingView::tr("%1 m/s").arg(metresPerSecond);
+}
+
+// Short at every age, so that a window left open for a day still has room
+// for it.
+QString ageText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    if (seconds < 60)
+        return TrackingView::tr("(%1 s ago)").arg(seconds);
+    if (seconds < 3600)
+        return TrackingView::tr("(%1 min ago)").arg(seconds / 60);
+    return TrackingView::tr("(%1 h ago)").arg(seconds / 3600);
+}
+} // namespace
 
 TrackingView::TrackingView(QWidget* parent)
     : QWidget(parent)
@@ -27,7 +57,13 @@ TrackingView::TrackingView(QWidget* parent)
     // The charts get the room; the log pane what is left.
     for (TrackingPlot* chart : { ui->signalPlot, ui->bitratePlot, ui->distancePlot })
         ui->splitter->setStretchFactor(ui->splitter->indexOf(chart), 3);
-    ui->splitter->setStretchFactor(ui->splitter->indexOf(ui->logPane), 1);
+    ui->splitter->setStretchFactor(ui->splitter->indexOf(ui->logBox), 1);
+    // The widest figures a modem can report.
+    LabelWidth::reserve(ui->distanceLabel, { distanceText(TrackingFigures::highest(TrackingFigures::Distance)) });
+    LabelWidth::reserve(ui->propagationTimeLabel,
+                        { travelTimeText(int(TrackingFigures::highest(TrackingFigures::PropagationTime))) });
+    LabelWidth::reserve(ui->soundSpeedLabel, { soundSpeedText(int(TrackingFigures::highest(TrackingFigures::SoundSpeed))) });
+    LabelWidth::reserve(ui->figuresAgeLabel, { ageText(59 * 1000), ageText(59 * 60 * 1000), ageText(999 * 3600 * 1000LL) });
 
     connect(ui->windowComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TrackingView::redraw);
     connect(ui->pauseButton, &QPushButton::toggled, this, [this](bool paused) {
@@ -57,17 +93,17 @@ void TrackingView::appendLog(qint64 timeMs, const QStringList& lines)
 
 void TrackingView::showPropagationTime(int microseconds)
 {
-    ui->propagationTimeLabel->setText(tr("%1 µs").arg(microseconds));
+    ui->propagationTimeLabel->setText(travelTimeText(microseconds));
 }
 
 void TrackingView::showSoundSpeed(int metresPerSecond)
 {
-    ui->soundSpeedLabel->setText(tr("%1 m/s").arg(metresPerSecond));
+    ui->soundSpeedLabel->setText(soundSpeedText(metresPerSecond));
 }
 
 void TrackingView::showDistance(double metres)
 {
-    ui->distanceLabel->setText(tr("%1 m").arg(metres, 0, 'f', 2));
+    ui->distanceLabel->setText(distanceText(metres));
 }
 
 QSize TrackingView::sizeHint() const
@@ -103,7 +139,7 @@ void TrackingView::showFiguresAge()
 {
     const qint64 age = figuresAtMs < 0 ? 0 : lastNowMs - figuresAtMs;
     const bool stale = age >= FiguresStaleAfterMs;
-    ui->figuresAgeLabel->setText(stale ? tr("(%1 s ago)").arg(age / 1000) : QString());
+    ui->figuresAgeLabel->setText(stale ? ageText(age) : QString());
     for (QLabel* label : { ui->distanceLabel, ui->propagationTimeLabel })
         label->setEnabled(!stale);
 }
@@ -112,12 +148,13 @@ void TrackingView::redraw()
 {
     const qint64 end = pausedAtMs >= 0 ? pausedAtMs : lastNowMs;
     const qint64 span = timeSpanMs();
-    qint64 begin = end - span;
-    if (span == AllMs) {
-        const qint64 earliest = m_record.earliestMs();
-        // An empty record still gets a minute of time axis.
-        begin = earliest >= 0 && earliest < end ? earliest : end - 60 * 1000;
-    }
+    // An empty record still gets a minute of time axis; until the record
+    // fills the span, the axis starts at its first sample, so that the first
+    // seconds of a watch are not squeezed into the right edge.
+    qint64 begin = end - (span == AllMs ? EmptyAxisMs : span);
+    const qint64 earliest = m_record.earliestMs();
+    if (earliest >= 0 && (span == AllMs || earliest > begin))
+        begin = qMin(earliest, end - ShortestAxisMs);
     for (TrackingPlot* plot : { ui->signalPlot, ui->bitratePlot, ui->distancePlot })
         plot->showRecord(m_record, double(begin), double(end));
 }
@@ -135,10 +172,10 @@ void TrackingView::clear()
 
 void TrackingView::exportCsv()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested
-        = folder + "/tracking-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".csv";
+    const QString suggested = RecentFolder::start("export-csv") + "/tracking-"
+        + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + ".csv";
     const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), suggested, tr("CSV files (*.csv)"));
+    RecentFolder::remember("export-csv", path);
     if (!path.isEmpty())
         saveCsv(path);
 }

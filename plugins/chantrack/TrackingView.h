@@ -22,6 +22,10 @@ public:
     static constexpr qint64 FiveMinutesMs = 5 * 60 * 1000;
     static constexpr qint64 OneHourMs = 60 * 60 * 1000;
     static constexpr qint64 AllMs = 0;
+    // The time axis of an empty record, and the shortest one drawn: below
+    // that the axis would count milliseconds.
+    static constexpr qint64 EmptyAxisMs = 60 * 1000;
+    static constexpr qint64 ShortestAxisMs = 10 * 1000;
     // Travel time answers come every second while the link is up: older
     // figures are shown greyed with their age.
     static constexpr qint64 FiguresStaleAfterMs = 3000;

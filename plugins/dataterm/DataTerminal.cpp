@@ -4,6 +4,8 @@
 #include "ByteFormat.h"
 #include "DataSender.h"
 #include "InstantMessageQueue.h"
+#include "LabelWidth.h"
+#include "RecentFolder.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -30,8 +32,19 @@ DataTerminal::DataTerminal(QWidget* parent)
     sender->setObjectName(QStringLiteral("dataSender"));
     messages->setObjectName(QStringLiteral("instantMessageQueue"));
     ui->lineEndComboBox->setCurrentIndex(DefaultLineEnd);
+    // Times and addresses are short: the texts get the room.
     ui->sentMessagesTree->header()->setStretchLastSection(false);
+    ui->sentMessagesTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->sentMessagesTree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ui->receivedMessagesTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ui->receivedMessagesTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Counts of up to ten digits (gigabytes) fit from the start.
+    for (QLabel* count : { ui->handedOverLabel, ui->sentLabel, ui->receivedLabel, ui->droppedLabel })
+        LabelWidth::reserve(count, { QString(10, QLatin1Char('8')) });
+    // Room for a progress sentence of two lines from the start: the window
+    // neither jumps when a file starts nor cuts off the second line.
+    ui->transferLabel->setMinimumHeight(
+        ui->transferLabel->fontMetrics().boundingRect(QRect(), 0, QStringLiteral("1\n2")).height());
     showSendControls();
 
     connect(ui->sendButton, &QPushButton::clicked, this, &DataTerminal::sendLineSlot);
@@ -43,6 +56,7 @@ DataTerminal::DataTerminal(QWidget* parent)
     connect(ui->clearButton, &QPushButton::clicked, this, &DataTerminal::clearSlot);
     connect(ui->viewModeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), ui->receivedView,
             [this](int index) { ui->receivedView->setHexMode(index == 1); });
+    connect(ui->timeStampsCheckBox, &QCheckBox::toggled, ui->receivedView, &ReceivedView::setTimeStamps);
     connect(ui->sendMessageButton, &QPushButton::clicked, this, &DataTerminal::sendMessageSlot);
     connect(ui->messageLineEdit, &QLineEdit::returnPressed, this, &DataTerminal::sendMessageSlot);
 
@@ -154,6 +168,9 @@ void DataTerminal::sendLineSlot()
         setError(tr("Wait until %1 has been sent").arg(sender->fileName()));
         return;
     }
+    if (ui->echoCheckBox->isChecked())
+        ui->receivedView->appendSent(bytes, QDateTime::currentDateTime());
+    ui->sendLineEdit->remember(text);
     ui->sendLineEdit->clear();
 }
 
@@ -165,14 +182,17 @@ void DataTerminal::hexModeSlot(bool hex)
 
 void DataTerminal::chooseFileSlot()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Send file"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Send file"), RecentFolder::start("send-file"));
+    RecentFolder::remember("send-file", path);
     if (!path.isEmpty())
         sendFile(path);
 }
 
 void DataTerminal::saveSlot()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save received data"));
+    const QString path
+        = QFileDialog::getSaveFileName(this, tr("Save received data"), RecentFolder::start("save-received"));
+    RecentFolder::remember("save-received", path);
     if (!path.isEmpty())
         saveReceivedData(path);
 }
@@ -192,6 +212,7 @@ void DataTerminal::sendMessageSlot()
         setError(tr("An instant message takes printable ASCII characters only"));
         return;
     }
+    ui->messageLineEdit->remember(text);
     ui->messageLineEdit->clear();
 }
 
@@ -245,9 +266,9 @@ void DataTerminal::linkStatusSlot(const QString& text)
 void DataTerminal::messageAddedSlot(int index)
 {
     const InstantMessageQueue::Message& message = messages->at(index);
-    auto* item = new QTreeWidgetItem(ui->sentMessagesTree,
-                                     { message.time.toString(TimeFormat), message.text,
-                                       InstantMessageQueue::statusText(message) });
+    auto* item = new QTreeWidgetItem(ui->sentMessagesTree, { message.time.toString(TimeFormat), message.text });
+    item->setToolTip(1, message.text);
+    showMessageStatus(item, message);
     ui->sentMessagesTree->scrollToItem(item);
 }
 
@@ -255,7 +276,16 @@ void DataTerminal::messageChangedSlot(int index)
 {
     QTreeWidgetItem* item = ui->sentMessagesTree->topLevelItem(index);
     if (item)
-        item->setText(2, InstantMessageQueue::statusText(messages->at(index)));
+        showMessageStatus(item, messages->at(index));
+}
+
+// A failure's reason is what the user needs most and is too long for the
+// column: the whole of it is in the tooltip.
+void DataTerminal::showMessageStatus(QTreeWidgetItem* item, const InstantMessageQueue::Message& message)
+{
+    const QString status = InstantMessageQueue::statusText(message);
+    item->setText(2, status);
+    item->setToolTip(2, status);
 }
 
 void DataTerminal::showCounters()

@@ -3,6 +3,7 @@
 
 #include "AbstractService.h"
 #include "DataSender.h"
+#include "InstantMessageQueue.h"
 #include "ReceiveSpool.h"
 #include "ServiceInterface.h"
 
@@ -11,7 +12,7 @@
 namespace Ui {
 class DataTerminal;
 }
-class InstantMessageQueue;
+class QTreeWidgetItem;
 
 // A terminal on the acoustic link: shows the user data and instant messages
 // that arrive, sends lines, hex bytes, files and instant messages, and keeps
@@ -65,6 +66,7 @@ private slots:
 private:
     void showCounters();
     void showSendControls();
+    static void showMessageStatus(QTreeWidgetItem* item, const InstantMessageQueue::Message& message);
 
     std::unique_ptr<Ui::DataTerminal> ui;
     DataSender* sender;

@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <QTextCursor>
 
 ReceivedView::ReceivedView(QWidget* parent)
     : QPlainTextEdit(parent)
@@ -13,28 +14,50 @@ ReceivedView::ReceivedView(QWidget* parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
 void ReceivedView::append(const QByteArray& bytes, const QDateTime& time)
 {
-    if (bytes.isEmpty())
+    add({ time, bytes, false });
+}
+
+void ReceivedView::appendSent(const QByteArray& bytes, const QDateTime& time)
+{
+    add({ time, bytes, true });
+}
+
+void ReceivedView::add(const Chunk& chunk)
+{
+    if (chunk.bytes.isEmpty())
         return;
-    chunks.append({ time, bytes });
-    kept += bytes.size();
+    chunks.append(chunk);
+    kept += chunk.bytes.size();
     if (kept > limit) {
         trim();
         renderAll();
         return;
     }
-    appendPlainText(render(chunks.last()));
+    if (hex) {
+        appendPlainText(hexBlock(chunk));
+        return;
+    }
+    // Text goes on where the last chunk ended, and the view follows it only
+    // when the user was watching the end.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(render(chunk));
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void ReceivedView::clearData()
 {
     chunks.clear();
     kept = 0;
+    stamped.restart();
     clear();
 }
 
@@ -51,6 +74,19 @@ bool ReceivedView::hexMode() const
     return hex;
 }
 
+void ReceivedView::setTimeStamps(bool on)
+{
+    if (stamped.stamps() == on)
+        return;
+    stamped.setStamps(on);
+    renderAll();
+}
+
+bool ReceivedView::timeStamps() const
+{
+    return stamped.stamps();
+}
+
 void ReceivedView::setLimit(int bytes)
 {
     limit = bytes;
@@ -65,27 +101,38 @@ qint64 ReceivedView::keptBytes() const
     return kept;
 }
 
-QString ReceivedView::render(const Chunk& chunk) const
+QString ReceivedView::render(const Chunk& chunk)
 {
-    const QString stamp = chunk.time.toString(QStringLiteral("hh:mm:ss.zzz"));
-    if (hex)
-        return (chunk.bytes.size() == 1 ? tr("%1  1 byte").arg(stamp)
-                                        : tr("%1  %2 bytes").arg(stamp).arg(chunk.bytes.size()))
-            + QLatin1Char('\n') + ByteFormat::hexDump(chunk.bytes);
-    QString text = ByteFormat::text(chunk.bytes);
-    // The next chunk starts a block of its own anyway.
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return stamp + QLatin1String("  ") + text;
+    return chunk.sent ? stamped.sent(chunk.bytes, chunk.time) : stamped.received(chunk.bytes, chunk.time);
+}
+
+QString ReceivedView::hexBlock(const Chunk& chunk) const
+{
+    const int size = chunk.bytes.size();
+    QString title = chunk.sent ? (size == 1 ? tr("sent 1 byte") : tr("sent %1 bytes").arg(size))
+                               : (size == 1 ? tr("1 byte") : tr("%1 bytes").arg(size));
+    if (stamped.stamps())
+        title.prepend(chunk.time.toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1String("  "));
+    return title + QLatin1Char('\n') + ByteFormat::hexDump(chunk.bytes);
 }
 
 void ReceivedView::renderAll()
 {
-    QStringList blocks;
-    blocks.reserve(chunks.size());
-    for (const Chunk& chunk : qAsConst(chunks))
-        blocks << render(chunk);
-    setPlainText(blocks.join(QLatin1Char('\n')));
+    // A hex dump is only readable line by line; text flows with the window.
+    setLineWrapMode(hex ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    QString all;
+    if (hex) {
+        QStringList blocks;
+        blocks.reserve(chunks.size());
+        for (const Chunk& chunk : qAsConst(chunks))
+            blocks << hexBlock(chunk);
+        all = blocks.join(QLatin1Char('\n'));
+    } else {
+        stamped.restart();
+        for (const Chunk& chunk : qAsConst(chunks))
+            all += render(chunk);
+    }
+    setPlainText(all);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -8,6 +8,7 @@
 bool ConfigFileReader::read(const QString& path)
 {
     m_entries.clear();
+    m_skippedLines.clear();
     // Opening a pipe or a device would wait for a writer, and block the window.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
@@ -36,10 +37,12 @@ bool ConfigFileReader::read(const QString& path)
     }
     QTextStream stream(bytes);
     QString line;
-    while (stream.readLineInto(&line)) {
+    for (int number = 1; stream.readLineInto(&line); ++number) {
         Entry entry;
         if (parseLine(line, entry))
             m_entries << entry;
+        else if (!line.trimmed().isEmpty())
+            m_skippedLines << number;
     }
     return true;
 }
@@ -58,6 +61,11 @@ bool ConfigFileReader::parseLine(const QString& line, Entry& entry)
 QList<ConfigFileReader::Entry> ConfigFileReader::entries() const
 {
     return m_entries;
+}
+
+QList<int> ConfigFileReader::skippedLines() const
+{
+    return m_skippedLines;
 }
 
 QString ConfigFileReader::errorString() const

@@ -6,7 +6,7 @@
 #include <QString>
 
 // Reads a configuration file of "key = value" lines. Lines that are not of
-// that form are skipped; a file that cannot be a configuration at all (too
+// that form are skipped and counted; a file that cannot be a configuration at all (too
 // large, not text) is refused as a whole rather than read.
 class ConfigFileReader
 {
@@ -24,6 +24,8 @@ public:
 
     bool read(const QString& path);
     QList<Entry> entries() const;
+    // Numbers (from 1) of the lines that hold text but no "key = value".
+    QList<int> skippedLines() const;
     QString errorString() const;
 
 private:
@@ -32,6 +34,7 @@ private:
     static bool parseLine(const QString& line, Entry& entry);
 
     QList<Entry> m_entries;
+    QList<int> m_skippedLines;
     QString m_errorString;
 };
 

@@ -41,36 +41,67 @@ ConfigParameter::Kind ConfigParameter::kind() const
 
 void ConfigParameter::collect()
 {
-    QString shown;
-    bool differs = false;
-    switch (kind()) {
-    case Label:
-        shown = static_cast<QLabel*>(widget)->text();
-        differs = shown != value;
-        break;
-    case LineEdit:
-        shown = static_cast<QLineEdit*>(widget)->text();
-        differs = shown != value;
-        break;
-    case SpinBox: {
-        const int number = static_cast<QSpinBox*>(widget)->value();
-        shown = QString::number(number);
-        differs = number != value.toInt();
-        break;
-    }
-    case ComboBox: {
-        const int index = static_cast<QComboBox*>(widget)->currentIndex();
-        shown = QString::number(index);
-        differs = index != value.toInt();
-        break;
-    }
-    case Unknown:
+    const Kind shownKind = kind();
+    if (shownKind == Unknown)
         return;
-    }
-    if (differs) {
-        value = shown;
+    const QString text = shown();
+    const bool number = shownKind == SpinBox || shownKind == ComboBox;
+    if (number ? text.toInt() != value.toInt() : text != value) {
+        value = text;
         changed = true;
     }
+}
+
+bool ConfigParameter::namesRegime() const
+{
+    return widget->objectName().contains("regime", Qt::CaseInsensitive);
+}
+
+int ConfigParameter::numberIn(const QString& text, bool* isNumber) const
+{
+    // The regime is answered with its name after the number ("2 (passive)").
+    return (namesRegime() ? text.split(' ').first() : text).toInt(isNumber);
+}
+
+QString ConfigParameter::shown() const
+{
+    switch (kind()) {
+    case Label:
+        return static_cast<QLabel*>(widget)->text();
+    case LineEdit:
+        return static_cast<QLineEdit*>(widget)->text();
+    case SpinBox:
+        return QString::number(static_cast<QSpinBox*>(widget)->value());
+    case ComboBox:
+        return QString::number(static_cast<QComboBox*>(widget)->currentIndex());
+    case Unknown:
+        break;
+    }
+    return QString();
+}
+
+QString ConfigParameter::fit(const QString& text) const
+{
+    QString plain = text;
+    plain.remove(ChangedMarker);
+    bool isNumber = false;
+    switch (kind()) {
+    case SpinBox:
+    case ComboBox: {
+        const int number = numberIn(plain, &isNumber);
+        if (!isNumber)
+            return tr("is not a number, shows %1").arg(shown());
+        return number == shown().toInt() ? QString() : tr("clamped to %1").arg(shown());
+    }
+    case LineEdit:
+        // Every text setting of the modem is a number; the modem refuses anything else on upload.
+        plain.toDouble(&isNumber);
+        return isNumber ? QString() : tr("is not a number");
+    case Label:
+    case Unknown:
+        break;
+    }
+    return QString();
 }
 
 void ConfigParameter::apply()
@@ -93,12 +124,9 @@ void ConfigParameter::apply()
         break;
     case ComboBox: {
         auto* comboBox = static_cast<QComboBox*>(widget);
-        int index = shown.toInt();
-        // The regime is answered with its name after the number ("2 (passive)").
-        if (widget->objectName().contains("regime", Qt::CaseInsensitive)) {
-            index = shown.split(' ').first().toInt();
+        const int index = numberIn(shown);
+        if (namesRegime())
             value = QString::number(index);
-        }
         // Like a spin box, a choice beyond the list shows the nearest one
         // rather than none (which would read back as -1).
         comboBox->setCurrentIndex(qBound(0, index, comboBox->count() - 1));

@@ -3,13 +3,18 @@
 
 #include "AbstractService.h"
 #include "ServiceInterface.h"
-#include "ui_ModemConfigurator.h"
 
 #include <QFileDialog>
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 
+namespace Ui {
+class ModemConfigurator;
+}
+
+class ConfigFileReader;
 class ConfigParameter;
 class QTreeWidgetItem;
 
@@ -56,22 +61,46 @@ private:
     void enableControls();
     void disableControls();
     void setControlsEnabled(bool enabled);
+    void fitPageArea(int shown);
     void prepareConfigFolder();
-    void startSession();
+    void queueCommand(const QString& key, const QString& command);
+    void clearQueue();
+    void startSession(bool upload);
     void sendFirstCommand();
     void endSession();
-    void noteAnswerToSetting(const QString& command, const QString& key, const QString& answer);
+    // Tells what an upload did, once it is over.
+    void reportUpload();
+    void noteAnswerToSetting(const QString& key, const QString& answer);
+    void storeSettings();
+    // Keys of the settings whose field holds what the modem does not have yet.
+    QStringList keysNotUploaded();
+    // What became of a loaded file's lines: empty when every one shows as written.
+    QString loadReport(const ConfigFileReader& reader, const QStringList& unknownKeys) const;
     // The file the user picked, or an empty text when the dialog was cancelled.
     QString chooseFile(QFileDialog::AcceptMode mode);
 
-    Ui::ModemConfigurator ui;
+    std::unique_ptr<Ui::ModemConfigurator> ui;
     QStringList commandQueue;
     QHash<QString, ConfigParameter*> parameters;
     QString configPath;
-    // Settings the modem refused in this session: they stay changed, so the
-    // next upload tries them again, and the user is told once at its end.
-    QStringList refusedKeys;
-    QStringList refusals;
+    // The parameter each entry of commandQueue is about: an answer is matched
+    // to the command in flight, never to what its text looks like.
+    QStringList queuedKeys;
+    // What the modem said to the commands of the session under way or last ended.
+    struct SessionRecord
+    {
+        bool upload = false;
+        // Settings the modem took, in the order they were sent.
+        QStringList uploaded;
+        // Settings whose value the modem reported or took.
+        QStringList confirmed;
+        // Settings the modem refused: they stay changed, so the next upload
+        // tries them again, and the user is told once at the end.
+        QStringList refusedKeys;
+        QStringList refusals;
+    } session;
+    // The user asked to store the settings once the upload under way is over.
+    bool storeAfterUpload = false;
     // A modem that never answers must not leave the form disabled for good.
     QTimer answerTimer;
 };

@@ -4,12 +4,16 @@
 #include "AbstractService.h"
 #include "ServiceInterface.h"
 #include "UsblTrackingInterface.h"
-#include "ui_USBLTracking.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
+#include <memory>
+
+namespace Ui {
+class USBLTracking;
+}
 
 class LiveOutput;
 
@@ -48,12 +52,17 @@ public slots:
     void addCustomPointButtonClicked();
 
 private:
+    // The form's widgets to the plot and to this service.
+    void connectForm();
     void showIndicator(bool on);
     void showFixAge();
+    void showReadout(double x, double y, double z);
+    QString defaultLogPath() const;
     void setLogPath(const QString& path);
     bool startLog();
+    void stopLog();
 
-    Ui::USBLTracking ui;
+    std::unique_ptr<Ui::USBLTracking> ui;
     int lastFixKey;
     QTimer statusTimer;
     QTimer updatedTimer;
@@ -61,6 +70,10 @@ private:
     // Made at the first reset; a child, deleted with this window.
     LiveOutput* listener;
     QFile logFile;
+    // The log path this window proposed; replaced by a better one (naming the
+    // link) while the user has not chosen another.
+    QString proposedLog;
+    QStringList coordinateNames;
     QElapsedTimer sinceFix;
     int dropped;
 };

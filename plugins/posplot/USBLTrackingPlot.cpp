@@ -2,22 +2,37 @@
 
 #include "CoordinateSeries.h"
 #include "PosplotLog.h"
+#include "RangeRings.h"
 #include "USBLTrackingPlotMagnifier.h"
 
+#include <QEvent>
+
+#include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_engine.h>
+#include <qwt_symbol.h>
 
 namespace {
 // Dots only: the style and join never show, the cap shapes the dot.
 const QPen HistoryPen(Qt::blue, 5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
 const QPen NewestPen(Qt::red, 10, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
-const QPen CustomPen(Qt::black, 10, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
-const QPen FramePen(Qt::white, 1, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
 const QPen StalePen(Qt::gray, 10, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin);
+// The frame points only stretch the autoscaled axes; they are never seen,
+// whatever the canvas colour.
+const QPen FramePen(Qt::transparent, 1, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
+// The own modem is drawn in the palette's text colour (see applyPalette()), so
+// that it stands out on a light or a dark canvas alike.
+constexpr int OwnModemWidth = 10;
+constexpr int PointSymbolSize = 13;
 
 constexpr double FrameHalfWidth = 50;
+// Room around the data, as a share of its extent, so that no mark (the own
+// modem's, often) sits half outside on the edge of the canvas.
+constexpr double EdgeRoom = 0.05;
 const QString AxisUnit(", m");
 
 const int ShownAxes[] = { QwtPlot::xBottom, QwtPlot::yLeft };
@@ -41,6 +56,12 @@ USBLTrackingPlot::USBLTrackingPlot(QWidget* parent)
     , newestCurve(nullptr)
     , customCurve(nullptr)
     , frameCurve(nullptr)
+    , ownCurve(nullptr)
+    , origin { 0 }
+    , rings(new RangeRings)
+    , ringsOn(false)
+    , autoScale(true)
+    , equalScale(false)
     , stale(false)
 {
     setAutoReplot(false);
@@ -50,11 +71,11 @@ USBLTrackingPlot::USBLTrackingPlot(QWidget* parent)
     auto* grid = new QwtPlotGrid;
     grid->enableXMin(true);
     grid->enableYMin(true);
-    grid->setMajorPen(QPen(Qt::black, 0, Qt::DotLine));
-    grid->setMinorPen(QPen(Qt::gray, 0, Qt::DotLine));
     grid->attach(this);
+    rings->setVisible(false);
+    rings->attach(this);
 
-    setCanvasBackground(Qt::white);
+    applyPalette();
     setAxises("X Y");
 
     // Both belong to the canvas, whose events they watch.
@@ -132,7 +153,106 @@ void USBLTrackingPlot::replotNow()
 {
     replotTimer.stop();
     sinceReplot.start();
-    replot();
+    if (autoScale && !equalScale) {
+        const QRectF data = shownData();
+        axisScaleEngine(QwtPlot::xBottom)->setMargins(data.width() * EdgeRoom, data.width() * EdgeRoom);
+        axisScaleEngine(QwtPlot::yLeft)->setMargins(data.height() * EdgeRoom, data.height() * EdgeRoom);
+    }
+    // New scales may need wider tick labels, which narrow the canvas: fitted
+    // again to the canvas they leave.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize before = canvas()->contentsRect().size();
+        fitEqualScale();
+        replot();
+        if (!equalScale || canvas()->contentsRect().size() == before)
+            break;
+    }
+}
+
+// Colours follow the palette (and so a style sheet), never a fixed white or
+// black: on a dark canvas a black mark would vanish.
+void USBLTrackingPlot::applyPalette()
+{
+    const QPalette& colours = palette();
+    setCanvasBackground(colours.color(QPalette::Base));
+    for (QwtPlotItem* item : itemList(QwtPlotItem::Rtti_PlotGrid)) {
+        auto* grid = static_cast<QwtPlotGrid*>(item);
+        grid->setMajorPen(QPen(colours.color(QPalette::Text), 0, Qt::DotLine));
+        grid->setMinorPen(QPen(colours.color(QPalette::Mid), 0, Qt::DotLine));
+    }
+    if (ownCurve)
+        ownCurve->setPen(QPen(colours.color(QPalette::Text), OwnModemWidth, Qt::SolidLine, Qt::SquareCap));
+}
+
+void USBLTrackingPlot::changeEvent(QEvent* event)
+{
+    QwtPlot::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        applyPalette();
+        replot();
+    }
+}
+
+void USBLTrackingPlot::resizeEvent(QResizeEvent* event)
+{
+    QwtPlot::resizeEvent(event);
+    if (equalScale)
+        replotNow();
+}
+
+// Autoscaled, the view holds what is drawn; otherwise what the user chose.
+// The longer metre of the two axes is taken for both, so nothing shown
+// before falls out of sight.
+void USBLTrackingPlot::fitEqualScale()
+{
+    if (!equalScale)
+        return;
+    const QRect pixels = canvas()->contentsRect();
+    if (pixels.width() < 1 || pixels.height() < 1)
+        return;
+    QRectF want;
+    if (autoScale) {
+        want = shownData();
+        want.adjust(-want.width() * EdgeRoom, -want.height() * EdgeRoom, want.width() * EdgeRoom,
+                    want.height() * EdgeRoom);
+    } else {
+        const QwtScaleDiv& h = axisScaleDiv(QwtPlot::xBottom);
+        const QwtScaleDiv& v = axisScaleDiv(QwtPlot::yLeft);
+        want = QRectF(QPointF(h.lowerBound(), v.lowerBound()), QPointF(h.upperBound(), v.upperBound()));
+    }
+    const double perPixel = qMax(qAbs(want.width()) / pixels.width(), qAbs(want.height()) / pixels.height());
+    if (!(perPixel > 0))
+        return;
+    const QPointF centre = want.center();
+    const double halfWidth = perPixel * pixels.width() / 2;
+    const double halfHeight = perPixel * pixels.height() / 2;
+    setAxisScale(QwtPlot::xBottom, centre.x() - halfWidth, centre.x() + halfWidth);
+    setAxisScale(QwtPlot::yLeft, centre.y() - halfHeight, centre.y() + halfHeight);
+}
+
+QRectF USBLTrackingPlot::shownData() const
+{
+    // Not QRectF::united(): it passes over the empty rectangle of a single point.
+    QRectF all;
+    bool any = false;
+    for (const QwtPlotCurve* curve : { historyCurve, newestCurve, customCurve, frameCurve, ownCurve }) {
+        if (!curve || curve->dataSize() == 0)
+            continue;
+        const QRectF part = curve->boundingRect();
+        if (!any)
+            all = part;
+        all.setLeft(qMin(all.left(), part.left()));
+        all.setRight(qMax(all.right(), part.right()));
+        all.setTop(qMin(all.top(), part.top()));
+        all.setBottom(qMax(all.bottom(), part.bottom()));
+        any = true;
+    }
+    // A single point has no extent: a frame's width around it.
+    if (all.width() <= 0)
+        all.adjust(-FrameHalfWidth, 0, FrameHalfWidth, 0);
+    if (all.height() <= 0)
+        all.adjust(0, -FrameHalfWidth, 0, FrameHalfWidth);
+    return all;
 }
 
 void USBLTrackingPlot::setStale(bool on)
@@ -161,12 +281,52 @@ void USBLTrackingPlot::showCurves()
         showSeries(historyCurve, HistoryPen, h, v, first, fixCount - 1 - first);
         showSeries(newestCurve, stale ? StalePen : NewestPen, h, v, fixCount - 1, 1);
     }
-    if (!customs[0].isEmpty())
-        showSeries(customCurve, CustomPen, customs[shownH], customs[shownV], 0, customs[0].size());
+    if (!customs[0].isEmpty()) {
+        showSeries(customCurve, QPen(QColor(PointColour)), customs[shownH], customs[shownV], 0, customs[0].size());
+        if (!customCurve->symbol()) {
+            customCurve->setStyle(QwtPlotCurve::NoCurve);
+            customCurve->setSymbol(new QwtSymbol(QwtSymbol::Diamond, QBrush(QColor(PointColour)), QPen(Qt::black, 1),
+                                                 QSize(PointSymbolSize, PointSymbolSize)));
+        }
+    }
+    labelPoints();
+    if (!ownCurve) {
+        showSeries(ownCurve, QPen(), origin, origin, 0, 1);
+        applyPalette();
+    }
     if (fixCount == 0)
         showSeries(frameCurve, FramePen, frameX, frameY, 0, frameX.size());
     else
         deleteCurve(frameCurve);
+    rings->setVisible(ringsOn && showsHorizontalPlane());
+}
+
+// Each point carries its number, as the user added them: P1, P2, ...
+void USBLTrackingPlot::labelPoints()
+{
+    while (pointLabels.size() > customs[0].size())
+        delete pointLabels.takeLast(); // detaches itself
+    while (pointLabels.size() < customs[0].size()) {
+        auto* label = new QwtPlotMarker;
+        QwtText text(tr("P%1").arg(pointLabels.size() + 1));
+        text.setColor(QColor(PointColour));
+        QFont bold = text.font();
+        bold.setBold(true);
+        text.setFont(bold);
+        label->setLabel(text);
+        label->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setSpacing(PointSymbolSize / 2);
+        label->setItemAttribute(QwtPlotItem::AutoScale, false);
+        label->attach(this);
+        pointLabels << label;
+    }
+    for (int i = 0; i < pointLabels.size(); ++i)
+        pointLabels.at(i)->setValue(customs[shownH].at(i), customs[shownV].at(i));
+}
+
+QString USBLTrackingPlot::pointLabel(int i) const
+{
+    return i >= 0 && i < pointLabels.size() ? pointLabels.at(i)->label().text() : QString();
 }
 
 void USBLTrackingPlot::showSeries(QwtPlotCurve*& curve, const QPen& pen, const QVector<double>& horizontal,
@@ -231,8 +391,29 @@ bool USBLTrackingPlot::chooseAxis(const QString& name, int axis, int& shown)
     return false;
 }
 
+bool USBLTrackingPlot::showsHorizontalPlane() const
+{
+    return thirdAxis() == 2;
+}
+
+void USBLTrackingPlot::setEqualScale(bool on)
+{
+    equalScale = on;
+    if (!on)
+        setAutoScale(autoScale);
+    else
+        redraw();
+}
+
+void USBLTrackingPlot::setRangeRings(bool on)
+{
+    ringsOn = on;
+    redraw();
+}
+
 void USBLTrackingPlot::setAutoScale(bool on)
 {
+    autoScale = on;
     for (int axis : ShownAxes) {
         if (on) {
             setAxisAutoScale(axis, true);
@@ -250,15 +431,24 @@ void USBLTrackingPlot::setAutoScale(bool on)
 void USBLTrackingPlot::clear()
 {
     qCDebug(lcPosplot) << "Clear";
-    for (int i = 0; i < Coordinates; ++i) {
-        fixes[i].clear();
-        customs[i].clear();
-    }
+    clearPoints();
+    clearFixes();
+}
+
+void USBLTrackingPlot::clearFixes()
+{
+    for (QVector<double>& coordinate : fixes)
+        coordinate.clear();
     deleteCurve(historyCurve);
     deleteCurve(newestCurve);
+    redraw();
+}
+
+void USBLTrackingPlot::clearPoints()
+{
+    for (QVector<double>& coordinate : customs)
+        coordinate.clear();
     deleteCurve(customCurve);
-    deleteCurve(frameCurve);
-    addCustomPoint(0, 0, 0);
     redraw();
 }
 

@@ -9,9 +9,12 @@
 #include <qwt_plot.h>
 
 class QwtPlotCurve;
+class QwtPlotMarker;
+class RangeRings;
 
 // Positions of the remote modem, two of the three coordinates against each
-// other. Fixes are kept up to a limit, beyond which the older ones are
+// other, around the own modem's mark at the origin, with the points the user
+// placed. Fixes are kept up to a limit, beyond which the older ones are
 // thinned out; only the latest `history` are drawn, so drawing costs the
 // same however long the track has grown.
 class USBLTrackingPlot : public QwtPlot
@@ -29,6 +32,8 @@ public:
     static constexpr double MaxCoordinate = 1e7;
     // The least time between two pictures of a stream of fixes.
     static constexpr int MinReplotIntervalMs = 250;
+    // The user's points: a colour of their own, bright on light and dark canvases.
+    static constexpr QRgb PointColour = 0xffe0409a;
 
     explicit USBLTrackingPlot(QWidget* parent = nullptr);
 
@@ -37,6 +42,8 @@ public:
     void addPoint(double x, double y, double z);
     void addCustomPoint(double x, double y, double z);
     int fixCount() const;
+    // The label the user sees by point i (from 0).
+    QString pointLabel(int i) const;
     void redraw();
     // Like redraw(), but drawn at most every MinReplotIntervalMs: for fixes
     // that may come faster than anyone can look at them.
@@ -48,6 +55,8 @@ public:
     QString thirdAxisName() const;
     // The coordinate (0 x, 1 y, 2 z) that neither axis shows.
     int thirdAxis() const;
+    // Whether the horizontal plane is shown, where range rings mean something.
+    bool showsHorizontalPlane() const;
 
 signals:
     void scaleChanged();
@@ -57,14 +66,29 @@ private slots:
 
 public slots:
     void setAutoScale(bool on);
+    // Fixes and the user's points.
     void clear();
+    // The track only; the user's points stay.
+    void clearFixes();
+    void clearPoints();
     void setAxises(const QString& pair);
+    // One metre the same length on both axes.
+    void setEqualScale(bool on);
+    void setRangeRings(bool on);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum { Coordinates = 3 };
 
     void showCurves();
     void replotNow();
+    void applyPalette();
+    void fitEqualScale();
+    QRectF shownData() const;
+    void labelPoints();
     void thinOldFixes();
     bool chooseAxis(const QString& name, int axis, int& shown);
     void showSeries(QwtPlotCurve*& curve, const QPen& pen, const QVector<double>& horizontal,
@@ -82,6 +106,13 @@ private:
     QwtPlotCurve* newestCurve;
     QwtPlotCurve* customCurve;
     QwtPlotCurve* frameCurve;
+    QwtPlotCurve* ownCurve;
+    const QVector<double> origin;
+    QList<QwtPlotMarker*> pointLabels;
+    RangeRings* rings;
+    bool ringsOn;
+    bool autoScale;
+    bool equalScale;
     bool stale;
     QTimer replotTimer;
     QElapsedTimer sinceReplot;

@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -32,7 +35,7 @@ private:
     {
         QTimer::singleShot(0, [&d, service] {
             for (ServiceButton* b : d.findChildren<ServiceButton*>())
-                if (b->text() == service)
+                if (b->text().remove('&') == service)
                     b->click();
         });
         return d.exec();
@@ -94,7 +97,7 @@ private slots:
 
         ConnectionDialog d(services, settings.data(), nullptr);
         for (ServiceButton* b : d.findChildren<ServiceButton*>())
-            QCOMPARE(b->isDefault(), b->text() == "Modem configurator");
+            QCOMPARE(b->isDefault(), b->text().remove('&') == "Modem configurator");
     }
 
     void serialFrameFromHistory_data()
@@ -327,6 +330,50 @@ private slots:
         }
         ConnectionDialog d(services, settings.data(), nullptr);
         QVERIFY(child<QCheckBox>(d, "refuseSecondPeerCheckBox")->isChecked());
+    }
+
+    // Keyboard only: Tab reaches the services before Cancel, and each button
+    // has an Alt key of its own.
+    void keyboardReachesTheServices()
+    {
+        ConnectionDialog d(services, settings.data(), nullptr);
+        QList<QPushButton*> order;
+        QWidget* w = d.findChildren<ServiceButton*>().first();
+        for (int step = 0; step < 100 && order.size() < 3; ++step, w = w->nextInFocusChain())
+            if (auto* button = qobject_cast<QPushButton*>(w))
+                order << button;
+        QCOMPARE(order.size(), 3);
+        QVERIFY(qobject_cast<ServiceButton*>(order.at(0)) && qobject_cast<ServiceButton*>(order.at(1)));
+        QCOMPARE(order.at(2), child<QPushButton>(d, "cancelButton"));
+
+        QSet<QKeySequence> keys;
+        for (QPushButton* button : order) {
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(button->text()));
+            keys << key;
+        }
+        QCOMPARE(keys.size(), order.size());
+    }
+
+    // The port's completions are open when the user clicks a service: the
+    // click closes them and still chooses the service.
+    void clickThroughOpenCompletions()
+    {
+        settings->setValue("history/tcp/ports", QStringList({ "9200", "9201" }));
+        ConnectionDialog d(services, settings.data(), nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto* port = child<QLineEdit>(d, "ipPortText");
+        port->setFocus();
+        port->completer()->setCompletionPrefix("92");
+        port->completer()->complete();
+        QTRY_VERIFY(port->completer()->popup()->isVisible());
+
+        ServiceButton* button = d.findChildren<ServiceButton*>().first();
+        QSignalSpy chosen(button, SIGNAL(clicked(QString)));
+        QTest::mouseClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(&d, button->rect().center()));
+        QTRY_COMPARE(chosen.count(), 1);
+        QVERIFY(!port->completer()->popup()->isVisible());
     }
 
     void serviceButtonNamesItsService()

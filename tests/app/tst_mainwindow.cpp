@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -114,25 +115,32 @@ private slots:
         MainWindow w;
         w.show();
         QMenu* windows = menu(w, "menuWindow");
-        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--" }));
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "&Tile", "C&ascade", "--" }));
         QVERIFY(!windows->actions().first()->isEnabled());
 
         addWindow(w, "Charlie");
         QMdiSubWindow* alpha = addWindow(w, "Alpha");
         addWindow(w, "Bravo");
         w.updateWindowMenu();
-        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--", "Alpha", "Bravo", "Charlie" }));
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "&Tile", "C&ascade", "--", "Alpha", "Bravo", "Charlie" }));
         QVERIFY(windows->actions().first()->isEnabled());
         QTRY_VERIFY(w.findChild<QAction*>("actionResetService")->isEnabled());
 
+        // Tiled, no window hides another.
+        windows->actions().at(1)->trigger();
+        const QList<QMdiSubWindow*> tiled = w.findChild<QMdiArea*>("mdiArea")->subWindowList();
+        for (QMdiSubWindow* a : tiled)
+            for (QMdiSubWindow* b : tiled)
+                QVERIFY(a == b || !a->geometry().intersects(b->geometry()));
+
         alpha->showMinimized();
-        windows->actions().at(2)->trigger();
+        windows->actions().at(4)->trigger();
         QVERIFY(!alpha->isMinimized());
 
         windows->actions().first()->trigger();
         QTRY_VERIFY(w.findChild<QMdiArea*>("mdiArea")->subWindowList().isEmpty());
         w.updateWindowMenu();
-        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--" }));
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "&Tile", "C&ascade", "--" }));
     }
 
     // Two windows with one title: each menu entry brings up its own window.
@@ -146,8 +154,8 @@ private slots:
         first->showMinimized();
         second->showMinimized();
         QMenu* windows = menu(w, "menuWindow");
-        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "--", "Same", "Same" }));
-        QAction* entry = windows->actions().at(2);
+        QCOMPARE(texts(windows->actions()), QStringList({ "Close all", "&Tile", "C&ascade", "--", "Same", "Same" }));
+        QAction* entry = windows->actions().at(4);
         entry->trigger();
         QMdiSubWindow* focused = entry->data().value<QObject*>() == first ? first : second;
         QMdiSubWindow* other = focused == first ? second : first;
@@ -253,7 +261,9 @@ private slots:
         QTest::addColumn<QVariant>("pos");
         QTest::addColumn<QVariant>("size");
         QTest::addColumn<QRect>("expected");
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // A title bar's height is kept free for the window manager's frame.
+        const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -titleBar);
         const int maxInt = std::numeric_limits<int>::max();
         QTest::newRow("huge size") << QVariant(QPoint(0, 0)) << QVariant(QSize(30000, 30000)) << screen;
         QTest::newRow("largest size far off") << QVariant(QPoint(maxInt, maxInt)) << QVariant(QSize(maxInt, maxInt))

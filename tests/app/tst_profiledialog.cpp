@@ -60,7 +60,9 @@ private slots:
         QCOMPARE(d.windowTitle(), QString("Profile manager"));
         QCOMPARE(d.size(), QSize(375, 276));
         QCOMPARE(listed(d), QStringList({ "harbour", "survey" }));
-        QVERIFY(!button(d, "savePushButton")->isEnabled());
+        // Nothing picked yet: nothing to load or delete.
+        for (const char* name : { "savePushButton", "loadPushButton", "deletePushButton" })
+            QVERIFY2(!button(d, name)->isEnabled(), name);
 
         child<QLineEdit>(d, "profileLineEdit")->setText("x");
         QVERIFY(button(d, "savePushButton")->isEnabled());
@@ -160,6 +162,41 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.action(), QString("load"));
         QCOMPARE(d.profileName(), QString("harbour"));
+    }
+
+    // Keyboard only: arrows pick a profile and Enter loads it; a typed name
+    // and Enter saves.
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pick and load") << "" << "load" << "survey";
+        QTest::newRow("type and save") << "dock" << "save" << "dock";
+    }
+    void keyboard()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        ProfileDialog d(settings.data(), nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QWidget* target = typed.isEmpty() ? static_cast<QWidget*>(child<QListWidget>(d, "profileListWidget"))
+                                          : child<QLineEdit>(d, "profileLineEdit");
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        if (typed.isEmpty()) {
+            QTest::keyClick(target, Qt::Key_Down);
+            QTest::keyClick(target, Qt::Key_Down);
+            QVERIFY(button(d, "loadPushButton")->isEnabled());
+        } else {
+            QTest::keyClicks(target, typed);
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.action(), action);
+        QCOMPARE(d.profileName(), name);
     }
 
     void deleting_data()

@@ -2,12 +2,14 @@
 #include "AbstractService.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
+#include "ModalAnswerer.h"
 #include "Modem.h"
 #include "ModemProtocol.h"
 #include "PtyPair.h"
 #include "ServiceInterface.h"
 #include "ServiceWidget.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -173,6 +175,38 @@ private slots:
         const QByteArray other = readUntil(second, "?AL");
         QVERIFY(other.contains("?AL"));
         QVERIFY(!other.contains("ATH1"));
+    }
+
+    // A restart drops the acoustic link and what the modem holds: it is
+    // sent only once the operator agrees, and the window says it was sent.
+    void restartModemAsksFirst()
+    {
+        MainWindow w;
+        QMdiSubWindow* window = nullptr;
+        QTcpSocket* peer = open(w, &window);
+        QVERIFY(peer);
+        QByteArray seen = readUntil(peer, "?AL");
+        peer->write(ModemProtocol::answerLine("?AL", "1"));
+        seen += readUntil(peer, "?CA");
+        auto* status = window->widget()->findChild<QLabel*>("statusBarLabel");
+        auto restart = [&w] {
+            for (QAction* a : serviceMenu(w)->actions())
+                if (a->text() == "&2 Restart modem")
+                    a->trigger();
+        };
+        {
+            ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::No));
+            restart();
+            QCOMPARE(answerer.seen.size(), 1);
+            QVERIFY2(answerer.seen.first().startsWith("Restart the modem of \"Fake service (Modem #1)\"?"),
+                     qPrintable(answerer.seen.first()));
+        }
+        QVERIFY(!status->text().contains("Restart"));
+        ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Yes));
+        restart();
+        seen += readUntil(peer, "+++ATZ\n");
+        QCOMPARE(seen.count("+++ATZ\n"), 1);
+        QCOMPARE(status->text(), QString("Restart command sent to the modem"));
     }
 
     void lostLinkIsReopenedASecondLater()
@@ -380,7 +414,7 @@ private slots:
         QVERIFY(readUntil(peer, "+++AT!AR12\n").contains("+++AT!AR12\n"));
 
         peer->write(ModemProtocol::answerLine("!AR", "ERROR"));
-        QTRY_COMPARE(field->styleSheet(), QString("background-color: red"));
+        QTRY_VERIFY(field->styleSheet().contains("background-color: red"));
         QVERIFY(field->isEnabled());
         QElapsedTimer timer;
         timer.start();
@@ -388,7 +422,7 @@ private slots:
         QVERIFY(timer.elapsed() >= 900);
 
         peer->write(ModemProtocol::answerLine("?AR", "7"));
-        QTRY_COMPARE(field->styleSheet(), QString("background-color: white"));
+        QTRY_VERIFY(field->styleSheet().isEmpty());
         QCOMPARE(field->text(), QString("7"));
     }
 };

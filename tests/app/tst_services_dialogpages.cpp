@@ -38,7 +38,7 @@ private:
             for (const auto& field : fields)
                 dialog->findChild<QLineEdit*>(field.first)->setText(field.second);
             for (ServiceButton* button : dialog->findChildren<ServiceButton*>())
-                if (button->text() == "Fake service")
+                if (button->text().remove('&') == "Fake service")
                     button->click();
         };
     }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +136,27 @@ private slots:
         QCOMPARE(s.value("2/USBLTracking").toBool(), true);
         QCOMPARE(s.value("2/USBLTracking_pos").toPoint(), QPoint(40, 250));
         QCOMPARE(s.value("2/USBLTracking_size").toSize(), QSize(280, 180));
+    }
+
+    // A window that grew past the MDI area, as a restore after maximising can
+    // leave it, is saved at a place and size that fit the area.
+    void windowsLargerThanTheAreaAreSavedInsideIt()
+    {
+        MainWindow w;
+        showBig(w);
+        const Layout l = arrange(w);
+        const QRect area = l.usbl->parentWidget()->rect();
+        l.usbl->setGeometry(area.width() - 100, 50, area.width() + 300, area.height() + 200);
+        w.saveProfile("p");
+
+        QSettings s = store();
+        const QRect saved(s.value("p/services/2/USBLTracking_pos").toPoint(),
+                          s.value("p/services/2/USBLTracking_size").toSize());
+        QVERIFY2(area.contains(saved), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                       .arg(saved.x()).arg(saved.y())
+                                                       .arg(saved.width()).arg(saved.height())
+                                                       .arg(area.width()).arg(area.height())));
+        QCOMPARE(s.value("p/services/1/size").toSize(), l.first->size());
     }
 
     // Loading closes every window first, then opens the services again where
@@ -397,6 +419,23 @@ private slots:
     // Closing with services saves them as the last layout, which the next
     // start opens instead of the dialog; closing with none removes it, and
     // the next start asks again.
+    // Saving from the profile manager says so; the profile is in the store.
+    void savingSaysItSaved()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(open(w, 1));
+        ModalAnswerer answerer([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>("profileLineEdit")->setText("harbour");
+            dialog->findChild<QPushButton*>("savePushButton")->click();
+        });
+        w.saveProfile();
+        QCOMPARE(answerer.seen, QStringList({ "Profile manager" }));
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Profile \"harbour\" saved"));
+        QCOMPARE(store().value("harbour/services/size").toInt(), 1);
+        w.closeAllSubWindows();
+    }
+
     void lastLayout()
     {
         {

@@ -194,6 +194,50 @@ private slots:
         QCOMPARE(service->modem->pendingRemoteAddress, key ? 12 : -1);
     }
 
+    // An address the modem cannot have is not sent: it stays in the field,
+    // marked, and the status line says why; the edges of the range are sent.
+    void remoteAddressOutOfRangeIsRefusedVisibly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("lowest") << "0" << QByteArray("+++AT!AR0\n");
+        QTest::newRow("highest") << "15" << QByteArray("+++AT!AR15\n");
+        QTest::newRow("above") << "16" << QByteArray();
+        QTest::newRow("negative") << "-1" << QByteArray();
+        QTest::newRow("not a number") << "x7" << QByteArray();
+    }
+    void remoteAddressOutOfRangeIsRefusedVisibly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, sent);
+        auto* link = new RecordingConnection;
+        auto* service = new PlainService;
+        service->setModem(new Modem(link));
+        ServiceWidget w;
+        w.setService(service);
+        auto* field = w.findChild<QLineEdit*>("remoteAddressLineEdit");
+        QVERIFY(field->toolTip().contains("0 to 15"));
+        link->feed(ModemProtocol::answerLine("?AL", "1"));
+        emit service->remoteAddressAvailable(2);
+        QTRY_VERIFY(field->isEnabled());
+        // The palette's colours, not a fixed white that a dark style cannot read.
+        QVERIFY(field->styleSheet().isEmpty());
+        link->writes.clear();
+
+        field->setText(typed);
+        emit field->editingFinished();
+        QCOMPARE(link->allWritten(), sent);
+        if (sent.isEmpty()) {
+            QVERIFY(field->isEnabled());
+            QCOMPARE(field->text(), typed);
+            QVERIFY(field->styleSheet().contains("red"));
+            QVERIFY(label(w, "statusBarLabel").contains("from 0 to 15"));
+            // The modem's word clears the mark.
+            emit service->remoteAddressAvailable(2);
+            QVERIFY(field->styleSheet().isEmpty());
+        }
+    }
+
     void noTrackingButtonsWhenUnsupported()
     {
         ServiceWidget w;

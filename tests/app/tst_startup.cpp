@@ -62,7 +62,12 @@ private slots:
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(p.readAllStandardError(), QByteArray("\t\t-l filename   - log filename\n"));
+        // On standard output, where a usage text is looked for and can be paged.
+        const QString usage = QString::fromLatin1(p.readAllStandardOutput());
+        QVERIFY2(usage.startsWith("Usage: oxadesk [-h] [-l logfile]\n"), qPrintable(usage));
+        for (const char* option : { "\n  -h ", "\n  -l logfile ", "\n  --version " })
+            QVERIFY2(usage.contains(option), option);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
     }
 
     void otherCommandLinesStartNormally_data()

@@ -1,5 +1,6 @@
 #include "AbstractService.h"
 #include "ChannelTrackingInterface.h"
+#include "ClippedWidgets.h"
 #include "MainWindow.h"
 #include "ModemProtocol.h"
 #include "NodeMotion.h"
@@ -211,6 +212,24 @@ private slots:
         QCOMPARE(lastValue(curve(tracking, "bitratePlot", "CH2 R2LBITRATE")), 1700.0);
     }
 
+    // Opened as the program opens it on a 1366 x 768 screen, with figures,
+    // curves and their legends shown: nothing is cut off or covered.
+    void defaultWindowShowsEverything()
+    {
+        Scripted modem;
+        modem.window.resize(1366, 740);
+        modem.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&modem.window));
+        QVERIFY(modem.open());
+        QVERIFY(modem.answer({ { "?CA", "1500" },
+                               { "?T", "102687" },
+                               { "?X", "CH2 RMS=70 LEVEL=213 L2RBITRATE=1800,1750,2000 R2LBITRATE=1700,1650,2000" } }));
+        QVERIFY(modem.readUntil("+++AT?T", 2));
+        QTRY_VERIFY(curve(modem.tracking, "bitratePlot", "CH2 R2LBITRATE"));
+        QMdiSubWindow* window = modem.main->trackingSubWindow();
+        QTRY_VERIFY2(clippedWidgets(window).isEmpty(), qPrintable(clippedWidgets(window).join('\n')));
+    }
+
     // Corrupt figures are dropped before they are recorded: one non-finite
     // or absurd value would make a chart's scale unusable (or unbounded).
     void unusableFiguresAreDropped_data()
@@ -283,6 +302,10 @@ private slots:
         SimulatorProcess simulator({ "--nodes", "2" });
         QVERIFY2(simulator.start(), "modemsim does not start");
         MainWindow w;
+        // Room for the whole layout, so that it comes back as it was left.
+        w.resize(1400, 1000);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QMdiSubWindow* window = w.createService(w.findService("Data terminal"), "tcp", simulator.tcpAddress(1));
         QVERIFY(window);
         auto* main = qobject_cast<ServiceWidget*>(window->widget());

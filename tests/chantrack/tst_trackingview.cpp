@@ -1,3 +1,4 @@
+#include "ClippedWidgets.h"
 #include "ModemLogPane.h"
 #include "TrackingCsv.h"
 #include "TrackingPlot.h"
@@ -99,6 +100,41 @@ private slots:
         QVERIFY(drawn.first().x() >= axisStart);
         QCOMPARE(signal->axisScaleDiv(QwtPlot::xBottom).lowerBound(), double(axisStart));
         QCOMPARE(signal->axisScaleDiv(QwtPlot::xBottom).upperBound(), double(now));
+    }
+
+    // A watch that has just begun fills the chart from its first sample on
+    // instead of sitting in a sliver at the right edge of the span.
+    void spanStartsAtTheFirstSampleUntilFull_data()
+    {
+        QTest::addColumn<qint64>("span");
+        QTest::addColumn<int>("seconds"); // recorded, one sample a second from Start
+        QTest::addColumn<qint64>("axisFromNow");
+        const qint64 s = 1000;
+        QTest::newRow("5 min, 30 s recorded") << TrackingView::FiveMinutesMs << 30 << 29 * s;
+        QTest::newRow("5 min, 10 min recorded") << TrackingView::FiveMinutesMs << 600 << 300 * s;
+        QTest::newRow("1 h, 10 min recorded") << TrackingView::OneHourMs << 600 << 599 * s;
+        QTest::newRow("all, 30 s recorded") << TrackingView::AllMs << 30 << 29 * s;
+        QTest::newRow("5 min, 2 s recorded: the shortest axis")
+            << TrackingView::FiveMinutesMs << 2 << TrackingView::ShortestAxisMs;
+        QTest::newRow("5 min, nothing recorded") << TrackingView::FiveMinutesMs << 0 << TrackingView::FiveMinutesMs;
+        QTest::newRow("all, nothing recorded") << TrackingView::AllMs << 0 << TrackingView::EmptyAxisMs;
+    }
+
+    void spanStartsAtTheFirstSampleUntilFull()
+    {
+        QFETCH(qint64, span);
+        QFETCH(int, seconds);
+        QFETCH(qint64, axisFromNow);
+        TrackingView view;
+        feedSeconds(view, seconds);
+        view.setTimeSpanMs(span);
+        const qint64 now = Start + qMax(0, seconds - 1) * 1000LL;
+        view.refresh(now);
+        for (const char* name : { "signalPlot", "bitratePlot", "distancePlot" }) {
+            const QwtScaleDiv& axis = plot(view, name)->axisScaleDiv(QwtPlot::xBottom);
+            QCOMPARE(axis.lowerBound(), double(now - axisFromNow));
+            QCOMPARE(axis.upperBound(), double(now));
+        }
     }
 
     void choosingASpanRedrawsAtOnce()
@@ -212,6 +248,48 @@ private slots:
             view.refresh(Start + 7199 * 1000LL);
             QVERIFY(view.minimumSizeHint().width() <= 800);
             QVERIFY(view.minimumSizeHint().height() <= 600);
+        }
+    }
+
+    // The figures arrive after the window was laid out, maybe narrowed to
+    // its minimum by then: the widest a modem can report must still fit.
+    void figuresFitANarrowWindow()
+    {
+        QWidget host;
+        auto* view = new TrackingView(&host);
+        view->resize(view->minimumSizeHint());
+        host.resize(view->size());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        feedSeconds(*view, 10);
+        view->addSample("", "T", Start, 20000000);
+        view->showDistance(59999.99);
+        view->showPropagationTime(20000000);
+        view->showSoundSpeed(3000);
+        view->refresh(Start + 50 * 60 * 1000);
+        QCOMPARE(view->findChild<QLabel*>("figuresAgeLabel")->text(), QString("(50 min ago)"));
+        QTRY_VERIFY2(clippedWidgets(view).isEmpty(), qPrintable(clippedWidgets(view).join(QLatin1Char('\n'))));
+    }
+
+    // Charts squeezed low by a short window still write their value labels
+    // apart, one clear of the next.
+    void lowChartsKeepValueLabelsApart()
+    {
+        TrackingView view;
+        view.resize(500, 520);
+        for (int s = 0; s < 10; ++s)
+            view.addSample("CH2", "RMS", Start + s * 1000LL, 70 + 15 * s);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.refresh(Start + 9000);
+        for (const char* name : { "signalPlot", "bitratePlot", "distancePlot" }) {
+            TrackingPlot* chart = plot(view, name);
+            auto spacing = [chart] {
+                const QList<double> ticks = chart->axisScaleDiv(QwtPlot::yLeft).ticks(QwtScaleDiv::MajorTick);
+                return ticks.size() < 2 ? chart->canvas()->height() : chart->canvas()->height() / (ticks.size() - 1);
+            };
+            QTRY_VERIFY2(spacing() >= chart->fontMetrics().height(),
+                         qPrintable(QString("%1: %2 px between labels").arg(name).arg(spacing())));
         }
     }
 

@@ -8,10 +8,11 @@ VirtualDisplay::~VirtualDisplay()
     stop(server);
 }
 
-QString VirtualDisplay::start()
+QString VirtualDisplay::start(const QSize& screen)
 {
     // The server picks a free display and tells its number, so parallel runs do not meet.
-    server.start(tool("Xvfb"), { "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp" });
+    const QString geometry = QString("%1x%2x24").arg(screen.width()).arg(screen.height());
+    server.start(tool("Xvfb"), { "-displayfd", "1", "-screen", "0", geometry, "-nolisten", "tcp" });
     if (!server.waitForStarted())
         return "Xvfb does not start";
     QDeadlineTimer deadline(10000);

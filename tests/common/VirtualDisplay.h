@@ -4,6 +4,7 @@
 #include "PeerProcess.h"
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,9 @@ class VirtualDisplay
 public:
     ~VirtualDisplay();
 
-    // Returns what went wrong, empty on success.
-    QString start();
+    // Returns what went wrong, empty on success. `screen` is the size of the
+    // server's one screen in pixels.
+    QString start(const QSize& screen = QSize(1280, 800));
     // ":N", for DISPLAY.
     QString name() const;
     // The environment a program needs to show its windows here.

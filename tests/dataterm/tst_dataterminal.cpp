@@ -1,8 +1,13 @@
+#include "ClippedWidgets.h"
 #include "DataTerminal.h"
 #include "ReceivedMessageList.h"
+#include "ServiceSubWindow.h"
 #include "ServiceWidget.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +35,39 @@ private:
     }
 
 private slots:
+    // Opened as the program opens it, in a main window on a 1366 x 768
+    // screen, or narrowed by the user as far as it goes, and then counting
+    // gigabytes with a file and messages under way: nothing is cut off or
+    // covered.
+    void windowShowsEverything_data()
+    {
+        QTest::addColumn<bool>("narrowed");
+        QTest::newRow("default size") << false;
+        QTest::newRow("narrowed") << true;
+    }
+
+    void windowShowsEverything()
+    {
+        QFETCH(bool, narrowed);
+        QMdiArea area;
+        area.resize(1340, 620);
+        area.show();
+        auto* widget = new ServiceWidget;
+        auto* terminal = new DataTerminal;
+        widget->setService(terminal);
+        QMdiSubWindow* window = ServiceSubWindow::open(&area, widget);
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        if (narrowed)
+            window->resize(window->minimumSizeHint());
+        terminal->instantMessageReceivedSlot(2, "hello");
+        for (const char* count : { "handedOverLabel", "sentLabel", "receivedLabel", "droppedLabel" })
+            child<QLabel>(terminal, count)->setText("1234567890");
+        child<QLabel>(terminal, "rateLabel")->setText("24567 bytes/s");
+        child<QLabel>(terminal, "transferLabel")
+            ->setText("received.bin: 123456 of 456789 bytes reported sent, 2048 handed to the modem and not yet reported");
+        QTRY_VERIFY2(clippedWidgets(window).isEmpty(), qPrintable(clippedWidgets(window).join('\n')));
+    }
+
     // Huge messages and floods of small ones: a bounded list, a cut text,
     // and one scroll for a burst instead of one per message.
     void receivedMessagesAreBounded()
@@ -45,6 +83,7 @@ private slots:
         QVERIFY2(shown.size() < ReceivedMessageList::MaxTextLength + 40, qPrintable(QString::number(shown.size())));
         QVERIFY(shown.startsWith(QString(ReceivedMessageList::MaxTextLength, 'm')));
         QVERIFY(shown.contains("1048576"));
+        QCOMPARE(list->topLevelItem(0)->toolTip(2), shown);
 
         QSignalSpy scrolls(list->verticalScrollBar(), &QScrollBar::valueChanged);
         const int burst = ReceivedMessageList::MaxRows + 100;

@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -209,6 +211,39 @@ private slots:
         a->child<QCheckBox>("hexCheckBox")->setChecked(false);
     }
 
+    // What the user typed shows among the received data, marked, and comes
+    // back with Up; the far end gets the lines only.
+    void sentLinesShowAndComeBack()
+    {
+        a->child<QComboBox>("lineEndComboBox")->setCurrentIndex(1);
+        auto* line = a->child<QLineEdit>("sendLineEdit");
+        auto* view = a->child<QPlainTextEdit>("receivedView");
+        auto* echo = a->child<QCheckBox>("echoCheckBox");
+        QVERIFY(echo->isChecked());
+        const qint64 before = b->received();
+        for (const char* text : { "first", "second" }) {
+            QTest::keyClicks(line, text);
+            QTest::keyClick(line, Qt::Key_Return);
+            QVERIFY(line->text().isEmpty());
+        }
+        const QRegularExpression echoed("\\d\\d\\.\\d{3}  > first\n[0-9:.]{12}  > second\n$");
+        QVERIFY2(echoed.match(view->toPlainText()).hasMatch(), qPrintable(view->toPlainText()));
+        echo->setChecked(false);
+        QTest::keyClicks(line, "third");
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(!view->toPlainText().contains("third"));
+        echo->setChecked(true);
+
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QString("third"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QString("second"));
+        line->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(b->received(), before + 19, WaitMs);
+        QCOMPARE(b->saved(savePath()), QByteArray("first\nsecond\nthird\n"));
+        QVERIFY(!b->child<QPlainTextEdit>("receivedView")->toPlainText().contains(">"));
+    }
+
     void badHexIsKeptAndReported()
     {
         QSignalSpy errors(&a->service, &AbstractService::error);
@@ -225,9 +260,10 @@ private slots:
 
     void fileArrivesByteExact()
     {
-        // Two seconds on the water: the modem reports what it sent once a
-        // second, and the progress is to show a step between 0 and the end.
-        const QByteArray data = awkwardData(50000, 16);
+        // The modem reports what it sent once a second: the file must take
+        // longer than that, or whether its progress is ever seen between 0
+        // and 100 % is left to the phase of those reports.
+        const QByteArray data = awkwardData(64 * 1024, 16);
         QVERIFY(data.contains("+++AT"));
         const qint64 receivedBefore = b->received();
         const qint64 reportedBefore = a->reported;
@@ -356,6 +392,8 @@ private slots:
         a->sendMessage("anyone?");
         QTreeWidgetItem* item = a->sentMessages()->topLevelItem(a->sentMessages()->topLevelItemCount() - 1);
         QTRY_COMPARE_WITH_TIMEOUT(item->text(2), QString("failed: not delivered"), WaitMs);
+        // However narrow the column, the whole reason is one hover away.
+        QCOMPARE(item->toolTip(2), item->text(2));
         a->service.setRemoteAddress(2);
         QVERIFY(accepted.wait(WaitMs));
     }

@@ -1,12 +1,15 @@
 #include "AbstractService.h"
 #include "ByteFormat.h"
+#include "HistoryLineEdit.h"
 #include "InstantMessageQueue.h"
 #include "ReceiveSpool.h"
 #include "ReceivedView.h"
+#include "StampedText.h"
 
 #include <QFile>
 #include <QPluginLoader>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -118,7 +121,103 @@ private slots:
         view.append("x", at("12:00:03.000"));
         QVERIFY(view.toPlainText().endsWith("12:00:03.000  1 byte\n0000  78" + QString(48, ' ') + "x"));
         view.setHexMode(false);
-        QCOMPARE(view.toPlainText(), text + "\n12:00:03.000  x");
+        QCOMPARE(view.toPlainText(), text + "x");
+        view.setTimeStamps(false);
+        view.setHexMode(true);
+        QVERIFY(view.toPlainText().startsWith("6 bytes\n0000  68 65"));
+    }
+
+    // Chunks arrive wherever the link cut the stream: the text must read as
+    // the sender wrote it, with one time stamp per line, the time its first
+    // byte came; lines sent from here show among it, marked.
+    void textFlowsAcrossChunks_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks"); // one a second from 12:00:01; ">" starts a sent one
+        QTest::addColumn<QString>("stamped");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("a line in three chunks")
+            << QByteArrayList { "hel", "lo wor", "ld\n", "next" } << "01  hello world\n04  next"
+            << "hello world\nnext";
+        QTest::newRow("lines in one chunk") << QByteArrayList { "a\nb\nc" } << "01  a\n01  b\n01  c"
+                                            << "a\nb\nc";
+        QTest::newRow("line end at a chunk's end") << QByteArrayList { "a\n", "b" } << "01  a\n02  b" << "a\nb";
+        QTest::newRow("CR LF split between chunks") << QByteArrayList { "a\r", "\nb" } << "01  a\n02  b" << "a\nb";
+        QTest::newRow("lone CR, then LF later") << QByteArrayList { "a\r", "b\r\n", "\nc" }
+                                                << "01  a\n02  b\n\n03  c" << "a\nb\n\nc";
+        QTest::newRow("empty lines stay empty") << QByteArrayList { "a\n\n\nb" } << "01  a\n\n\n01  b"
+                                                << "a\n\n\nb";
+        const int block = StampedText::MaxBlockLength;
+        const QString endless = QString(600, 'a') + QString(block - 600, 'b') + "\n" + QString(200, 'b');
+        QTest::newRow("an endless line goes on in blocks of bounded length, unstamped")
+            << QByteArrayList { QByteArray(600, 'a'), QByteArray(block - 400, 'b') } << "01  " + endless << endless;
+        QTest::newRow("sent line between received ones")
+            << QByteArrayList { "abc", ">hi\n", "def\n" } << "01  abc\n02  > hi\n03  def\n" << "abc\n> hi\ndef\n";
+        QTest::newRow("sent without line end, after a whole line")
+            << QByteArrayList { "abc\n", ">hi", "d" } << "01  abc\n02  > hi\n03  d" << "abc\n> hi\nd";
+    }
+
+    void textFlowsAcrossChunks()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QString, stamped);
+        QFETCH(QString, plain);
+        const QString expected = QString(stamped).replace(QRegularExpression("(^|\n)(\\d\\d)  "), "\\1" "12:00:\\2.000  ");
+        ReceivedView view;
+        for (int i = 0; i < chunks.size(); ++i) {
+            const QDateTime time = at(QString("12:00:%1.000").arg(i + 1, 2, 10, QLatin1Char('0')));
+            if (chunks.at(i).startsWith('>'))
+                view.appendSent(chunks.at(i).mid(1), time);
+            else
+                view.append(chunks.at(i), time);
+        }
+        QCOMPARE(view.toPlainText(), expected);
+        // Drawn again from what was kept, it reads the same.
+        view.setHexMode(true);
+        view.setHexMode(false);
+        QCOMPARE(view.toPlainText(), expected);
+        view.setTimeStamps(false);
+        QCOMPARE(view.toPlainText(), plain);
+        view.setTimeStamps(true);
+        QCOMPARE(view.toPlainText(), expected);
+    }
+
+    void hexDumpMarksSentBytes()
+    {
+        ReceivedView view;
+        view.setHexMode(true);
+        view.appendSent("hi\n", at("12:00:01.000"));
+        QVERIFY2(view.toPlainText().startsWith("12:00:01.000  sent 3 bytes\n0000  68 69 0a"),
+                 qPrintable(view.toPlainText()));
+    }
+
+    // Up goes back through what was sent, Down forward and at last to what
+    // was being typed.
+    void lineHistory()
+    {
+        HistoryLineEdit line;
+        line.remember("one");
+        line.remember("two");
+        line.remember("two");
+        line.remember("");
+        line.setText("draft");
+        const QList<QPair<Qt::Key, QString>> steps { { Qt::Key_Up, "two" },     { Qt::Key_Up, "one" },
+                                                     { Qt::Key_Up, "one" },     { Qt::Key_Down, "two" },
+                                                     { Qt::Key_Down, "draft" }, { Qt::Key_Down, "draft" } };
+        for (const auto& step : steps) {
+            QTest::keyClick(&line, step.first);
+            QCOMPARE(line.text(), step.second);
+        }
+        // Sending ends the browsing: Up starts again at the newest.
+        QTest::keyClick(&line, Qt::Key_Up);
+        line.remember(line.text());
+        line.clear();
+        QTest::keyClick(&line, Qt::Key_Up);
+        QCOMPARE(line.text(), QString("two"));
+
+        for (int i = 0; i < HistoryLineEdit::MaxEntries + 20; ++i)
+            line.remember(QString::number(i));
+        QCOMPARE(line.history().size(), HistoryLineEdit::MaxEntries);
+        QCOMPARE(line.history().first(), QString("20"));
     }
 
     void viewKeepsOnlyTheLatestBytes()

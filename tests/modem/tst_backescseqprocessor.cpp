@@ -39,7 +39,7 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<QList<int>>();
-        // Off by default; some diagnostics are trace.
+        // Off by default; the diagnostics below include the trace of answers.
         QLoggingCategory::setFilterRules("oxa.modem.trace.debug=true");
     }
 

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 // The configurator's form without a modem: what a value looks like in its
@@ -139,34 +141,48 @@ private slots:
     }
 
     // Each file is loaded into a fresh form; a row whose line is skipped
-    // leaves the field as the form starts and the controls disabled.
+    // leaves the field as the form starts and the controls disabled. Whatever
+    // the form does not show as the file says is named in one message.
     void loadedLineShowsInField_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("spaced") << QByteArray("AL = 3\n") << "localAddressSpinBox" << "3" << true;
-        QTest::newRow("no spaces") << QByteArray("AL=3\n") << "localAddressSpinBox" << "3" << true;
-        QTest::newRow("many spaces") << QByteArray("AL   =   3\n") << "localAddressSpinBox" << "3" << true;
-        QTest::newRow("tabs") << QByteArray("AL\t=\t3\n") << "localAddressSpinBox" << "3" << true;
-        QTest::newRow("windows line ends") << QByteArray("AL = 3\r\nAR = 5\r\n") << "remoteAddressSpinBox" << "5" << true;
-        QTest::newRow("leading space") << QByteArray(" AL = 3\n") << "localAddressSpinBox" << "0" << false;
-        QTest::newRow("unknown key") << QByteArray("X = 1\n") << "localAddressSpinBox" << "0" << false;
-        QTest::newRow("empty line") << QByteArray("\n") << "localAddressSpinBox" << "0" << false;
-        QTest::newRow("no equals sign") << QByteArray("AL 3\n") << "localAddressSpinBox" << "0" << false;
-        QTest::newRow("empty value") << QByteArray("ZL = \n") << "poolSizeLineEdit" << "" << false;
-        QTest::newRow("above range") << QByteArray("AL = 40\n") << "localAddressSpinBox" << "15" << true;
-        QTest::newRow("below range") << QByteArray("ZC = 0\n") << "clusterSizeSpinBox" << "1" << true;
-        QTest::newRow("not a number") << QByteArray("ZP = fast\n") << "packetTimeSpinBox" << "50" << true;
-        QTest::newRow("changed marker") << QByteArray("L = [*]3\n") << "sourceLevelSpinBox" << "3" << true;
-        QTest::newRow("gain index") << QByteArray("G = 1\n") << "gainComboBox" << "1" << true;
-        QTest::newRow("gain index beyond items") << QByteArray("G = 7\n") << "gainComboBox" << "1" << true;
-        QTest::newRow("regime with name") << QByteArray("M = 2 (passive)\n") << "operationRegimeComboBox" << "2" << true;
-        QTest::newRow("text field") << QByteArray("ZI = 600\n") << "idleTimeoutLineEdit" << "600" << true;
-        QTest::newRow("value with equals sign") << QByteArray("ZH = a=b\n") << "holdTimeoutLineEdit" << "a=b" << true;
-        QTest::newRow("read-only key") << QByteArray("ZD = 99\n") << "dropCounterLabel" << "99" << true;
-        QTest::newRow("after a long line") << QByteArray(50000, 'x') + "\nAL = 3\n" << "localAddressSpinBox" << "3" << true;
+        QTest::addColumn<QString>("report");
+        QTest::newRow("spaced") << QByteArray("AL = 3\n") << "localAddressSpinBox" << "3" << true << "";
+        QTest::newRow("no spaces") << QByteArray("AL=3\n") << "localAddressSpinBox" << "3" << true << "";
+        QTest::newRow("many spaces") << QByteArray("AL   =   3\n") << "localAddressSpinBox" << "3" << true << "";
+        QTest::newRow("tabs") << QByteArray("AL\t=\t3\n") << "localAddressSpinBox" << "3" << true << "";
+        QTest::newRow("windows line ends") << QByteArray("AL = 3\r\nAR = 5\r\n") << "remoteAddressSpinBox" << "5" << true << "";
+        QTest::newRow("leading space") << QByteArray(" AL = 3\n") << "localAddressSpinBox" << "0" << false
+                                       << "\" AL\" is unknown";
+        QTest::newRow("unknown key") << QByteArray("X = 1\n") << "localAddressSpinBox" << "0" << false << "\"X\" is unknown";
+        QTest::newRow("empty line") << QByteArray("\n") << "localAddressSpinBox" << "0" << false << "";
+        QTest::newRow("no equals sign") << QByteArray("AL = 2\nAL 3\n") << "localAddressSpinBox" << "2" << true
+                                        << "line 2 is no setting";
+        QTest::newRow("empty value") << QByteArray("ZL = \n") << "poolSizeLineEdit" << "" << false
+                                     << "ZL has no value, left as it was";
+        QTest::newRow("above range") << QByteArray("AL = 40\n") << "localAddressSpinBox" << "15" << true
+                                     << "AL = 40 clamped to 15";
+        QTest::newRow("below range") << QByteArray("ZC = 0\n") << "clusterSizeSpinBox" << "1" << true
+                                     << "ZC = 0 clamped to 1";
+        QTest::newRow("not a number") << QByteArray("ZP = fast\n") << "packetTimeSpinBox" << "50" << true
+                                      << "ZP = fast is not a number, shows 50";
+        QTest::newRow("changed marker") << QByteArray("L = [*]3\n") << "sourceLevelSpinBox" << "3" << true << "";
+        QTest::newRow("gain index") << QByteArray("G = 1\n") << "gainComboBox" << "1" << true << "";
+        QTest::newRow("gain index beyond items") << QByteArray("G = 7\n") << "gainComboBox" << "1" << true
+                                                 << "G = 7 clamped to 1";
+        QTest::newRow("regime with name") << QByteArray("M = 2 (passive)\n") << "operationRegimeComboBox" << "2" << true << "";
+        QTest::newRow("text field") << QByteArray("ZI = 600\n") << "idleTimeoutLineEdit" << "600" << true << "";
+        QTest::newRow("value with equals sign") << QByteArray("ZH = a=b\n") << "holdTimeoutLineEdit" << "a=b" << true
+                                                << "ZH = a=b is not a number";
+        QTest::newRow("read-only key") << QByteArray("ZD = 99\n") << "dropCounterLabel" << "99" << true << "";
+        QTest::newRow("after a long line") << QByteArray(50000, 'x') + "\nAL = 3\n" << "localAddressSpinBox" << "3" << true
+                                           << "line 1 is no setting";
+        QTest::newRow("several at once") << QByteArray("ZC = 99\nL = 7\nCA = abc\nFOO = 1\n") << "clusterSizeSpinBox"
+                                         << "31" << true
+                                         << "ZC = 99 clamped to 31; L = 7 clamped to 3; CA = abc is not a number; \"FOO\" is unknown";
     }
 
     void loadedLineShowsInField()
@@ -175,13 +191,20 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, expected);
         QFETCH(bool, taken);
+        QFETCH(QString, report);
         Configurator configurator;
         const QString path = writeFile("line.t4r", content);
         answerDialog(configurator, "loadConfigurationButton", path);
         QCOMPARE(shown(configurator.widget<QWidget>(qPrintable(field))), expected);
         QCOMPARE(controlsEnabled(configurator), taken);
-        QCOMPARE(configurator.errors->count(), 0);
-        QCOMPARE(configurator.statusTexts(), QStringList { "Configuration was successfully loaded" });
+        if (report.isEmpty()) {
+            QCOMPARE(configurator.errors->count(), 0);
+            QCOMPARE(configurator.statusTexts(), QStringList { "Configuration was successfully loaded" });
+        } else {
+            QCOMPARE(configurator.errors->count(), 1);
+            QCOMPARE(configurator.lastError(), "Configuration was loaded with changes: " + report);
+            QCOMPARE(configurator.statusTexts(), QStringList());
+        }
     }
 
     void saveWritesEveryWritableSetting()
@@ -247,8 +270,10 @@ private slots:
                                    << "Cannot read " + files.filePath("pipe.t4r") + ": not a regular file";
         QTest::newRow("save in missing folder") << "saveConfigurationButton" << missing
                                                 << "Cannot write file " + missing + ": No such file or directory.";
-        QTest::newRow("save to full disk") << "saveConfigurationButton" << "full.t4r"
-                                           << "Cannot write file " + files.filePath("full.t4r") + ": No space left on device.";
+        QTest::newRow("save over a pipe") << "saveConfigurationButton" << "pipe.t4r"
+                                          << "Cannot write file " + files.filePath("pipe.t4r") + ": not a regular file.";
+        QTest::newRow("save through a link to a pipe") << "saveConfigurationButton" << "link.t4r"
+                                                       << "Cannot write file " + files.filePath("link.t4r") + ": not a regular file.";
     }
 
     void unusableFilesAreReported()
@@ -263,11 +288,12 @@ private slots:
             QFile huge(files.filePath("huge.t4r"));
             QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write("AL = 3\n") > 0 && huge.resize(100 * 1024 * 1024));
         }
-        // A disk that is full: the name opens, the text does not fit.
-        QFile::link("/dev/full", files.filePath("full.t4r"));
-        // Opening a pipe for reading waits for a writer that never comes.
+        // Opening a pipe for reading waits for a writer that never comes;
+        // saving would put a plain file in its place.
         QFile::remove(files.filePath("pipe.t4r"));
         QCOMPARE(::mkfifo(QFile::encodeName(files.filePath("pipe.t4r")).constData(), 0600), 0);
+        QFile::remove(files.filePath("link.t4r"));
+        QVERIFY(QFile::link(files.filePath("pipe.t4r"), files.filePath("link.t4r")));
         if (!path.startsWith('/'))
             path = files.filePath(path);
 
@@ -283,6 +309,32 @@ private slots:
         answerDialog(configurator, "loadConfigurationButton", QString(), &dialog);
         QCOMPARE(dialog->preselected, QStringList { files.filePath("start.t4r") });
         delete dialog;
+    }
+
+    // A write that fails part way (here the process may write no more than
+    // a few bytes to any file) leaves the configuration that was there.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QString path = writeFile("kept.t4r", fullFile());
+        Configurator configurator;
+        answerDialog(configurator, "loadConfigurationButton", path);
+        configurator.widget<QSpinBox>("localAddressSpinBox")->setValue(7);
+
+        rlimit unlimited {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        rlimit small = unlimited;
+        small.rlim_cur = 16;
+        // Past the limit a write fails instead of ending the process.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        answerDialog(configurator, "saveConfigurationButton", path);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY2(configurator.lastError().startsWith("Cannot write file " + path + ": "),
+                 qPrintable(configurator.lastError()));
+        QCOMPARE(readFile(path), fullFile());
+        QCOMPARE(QDir(files.path()).entryList({ "kept*" }, QDir::Files | QDir::Hidden), QStringList { "kept.t4r" });
     }
 
     void cancelledDialogsChangeNothing_data()

@@ -1,5 +1,6 @@
 #include "Configurator.h"
 #include "FileDialogAnswer.h"
+#include "ModalAnswerer.h"
 #include "Modem.h"
 #include "ScriptedModem.h"
 
@@ -47,6 +48,20 @@ private:
         FileDialogAnswer answer(path);
         configurator.click("loadConfigurationButton");
         return answer.answered;
+    }
+
+    // A configurator on `modem` that has read the modem's settings.
+    static bool downloaded(const Configurator& configurator)
+    {
+        return configurator.waitForDataMode() && configurator.runSession("downloadButton");
+    }
+
+    static void setField(const Configurator& configurator, const QString& field, const QString& value)
+    {
+        if (auto* spinBox = configurator.widget<QSpinBox>(qPrintable(field)))
+            spinBox->setValue(value.toInt());
+        else
+            configurator.widget<QLineEdit>(qPrintable(field))->setText(value);
     }
 
     static bool controlsEnabled(const Configurator& configurator)
@@ -108,6 +123,7 @@ private slots:
         QVERIFY(configurator.runSession("uploadButton"));
         QCOMPARE(commandMode.count(), 1);
         QCOMPARE(modem.commands, QStringList());
+        QCOMPARE(configurator.statusTexts().last(), QString("Nothing to upload"));
         QCOMPARE(configurator.errors->count(), 0);
     }
 
@@ -139,38 +155,157 @@ private slots:
                  qPrintable(QString("%1 -> %2").arg(width).arg(configurator.service->sizeHint().width())));
     }
 
-    void loadedValueIsUploadedAsShown()
+    // A loaded file is meant for the modem: what the modem does not hold
+    // counts as changed, and the upload says what it wrote.
+    void loadedFileIsUploaded_data()
     {
+        QTest::addColumn<bool>("downloadFirst");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("summary");
+        const QStringList all { "!L1", "!G1", "!C2", "!AR9", "!AL15", "!ZC7", "!ZP300",
+                                "!RC12", "!RT4000", "!ZL2048", "!M0", "!ZI120", "!ZH30", "!CA1480" };
+        QTest::newRow("nothing downloaded: every field") << false << all
+                                                         << "Uploaded 14 settings: L, G, C, AR, AL, ZC, ZP, RC, RT, ZL, M, ZI, ZH, CA";
+        // The scripted modem holds the file's values but the local address.
+        QTest::newRow("after a download: what differs") << true << QStringList { "!AL15" }
+                                                        << "Uploaded 1 setting: AL";
+    }
+
+    void loadedFileIsUploaded()
+    {
+        QFETCH(bool, downloadFirst);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, summary);
         ScriptedModem modem;
         Configurator configurator(modem.address());
         QVERIFY(configurator.waitForDataMode());
+        if (downloadFirst)
+            QVERIFY(configurator.runSession("downloadButton"));
+        modem.commands.clear();
         QVERIFY(load(configurator, fullFile("40")));
         QCOMPARE(configurator.widget<QSpinBox>("localAddressSpinBox")->value(), 15);
+
         QVERIFY(configurator.runSession("uploadButton"));
-        QCOMPARE(modem.commands, QStringList { "!AL15" });
+        QCOMPARE(modem.commands, sent);
+        QCOMPARE(configurator.statusTexts().last(), summary);
+
+        // Now the modem holds the file.
+        modem.commands.clear();
+        QVERIFY(configurator.runSession("uploadButton"));
+        QCOMPARE(modem.commands, QStringList());
+        QCOMPARE(configurator.statusTexts().last(), QString("Nothing to upload"));
+    }
+
+    // A refused setting is named by the command it came from, whatever its
+    // value looks like, and stays changed so that the next upload tries again.
+    void refusedSettingIsReportedAndTriedAgain_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("number") << "localAddressSpinBox" << "7" << "!AL7" << "ERROR OUT OF RANGE"
+                                << "Uploaded 1 setting: AR. The modem refused AL = 7 (ERROR OUT OF RANGE)";
+        QTest::newRow("text") << "poolSizeLineEdit" << "abc" << "!ZLabc" << "ERROR WRONG FORMAT"
+                              << "Uploaded 1 setting: AR. The modem refused ZL = abc (ERROR WRONG FORMAT)";
     }
 
     void refusedSettingIsReportedAndTriedAgain()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, command);
+        QFETCH(QString, refusal);
+        QFETCH(QString, error);
         ScriptedModem modem;
-        modem.script.insert("!AL7", { "ERROR OUT OF RANGE" });
+        modem.script.insert(command, { refusal });
         Configurator configurator(modem.address());
-        QVERIFY(configurator.waitForDataMode());
-        QVERIFY(load(configurator, fullFile()));
-        configurator.widget<QSpinBox>("localAddressSpinBox")->setValue(7);
+        QVERIFY(downloaded(configurator));
+        setField(configurator, field, value);
         configurator.widget<QSpinBox>("remoteAddressSpinBox")->setValue(3);
+        modem.commands.clear();
 
         QVERIFY(configurator.runSession("uploadButton"));
-        QCOMPARE(modem.commands, (QStringList { "!AR3", "!AL7" }));
-        QCOMPARE(configurator.lastError(), QString("The modem refused AL = 7 (ERROR OUT OF RANGE)"));
-        QCOMPARE(configurator.widget<QSpinBox>("localAddressSpinBox")->value(), 7);
+        QVERIFY(modem.commands.contains("!AR3"));
+        QVERIFY(modem.commands.contains(command));
+        QCOMPARE(modem.commands.size(), 2);
+        QCOMPARE(configurator.lastError(), error);
 
-        modem.script.remove("!AL7");
+        modem.script.remove(command);
         modem.commands.clear();
         configurator.errors->clear();
         QVERIFY(configurator.runSession("uploadButton"));
-        QCOMPARE(modem.commands, QStringList { "!AL7" });
+        QCOMPARE(modem.commands, QStringList { command });
         QCOMPARE(configurator.errors->count(), 0);
+        QCOMPARE(configurator.statusTexts().last(), "Uploaded 1 setting: " + command.mid(1, 2));
+    }
+
+    // Storing keeps what the modem holds: edits not uploaded would be lost
+    // without a word, so the user chooses.
+    void storeAsksAboutEditsNotUploaded_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("upload, then store") << int(QMessageBox::Yes) << QStringList { "!AL7" } << true;
+        QTest::newRow("store without them") << int(QMessageBox::No) << QStringList() << true;
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << QStringList() << false;
+    }
+
+    void storeAsksAboutEditsNotUploaded()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, commands);
+        QFETCH(bool, stored);
+        ScriptedModem modem;
+        Configurator configurator(modem.address());
+        QVERIFY(downloaded(configurator));
+        configurator.widget<QSpinBox>("localAddressSpinBox")->setValue(7);
+        modem.commands.clear();
+        configurator.statuses->clear();
+
+        QSignalSpy dataMode(configurator.modem, &Modem::switchedToDataMode);
+        {
+            ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::StandardButton(choice)));
+            configurator.click("storeSettingsButton");
+            QCOMPARE(answerer.seen.size(), 1);
+            QVERIFY2(answerer.seen.first().contains("not in the modem yet: AL|"), qPrintable(answerer.seen.first()));
+        }
+        if (!commands.isEmpty())
+            QVERIFY(dataMode.wait(8000));
+        QCOMPARE(modem.commands, commands);
+        if (stored) {
+            QTRY_VERIFY(modem.backEscSeqs.contains("&W"));
+            QCOMPARE(configurator.statusTexts().last(), QString("Configuration was stored"));
+        } else {
+            QCOMPARE(configurator.statusTexts(), QStringList());
+            QVERIFY(!modem.backEscSeqs.contains("&W"));
+        }
+        QCOMPARE(configurator.errors->count(), 0);
+    }
+
+    // An upload the modem refuses in part is not followed by the store the
+    // user asked for: the modem would keep its old value.
+    void refusedUploadIsNotStored()
+    {
+        ScriptedModem modem;
+        modem.script.insert("!AL7", { "ERROR OUT OF RANGE" });
+        Configurator configurator(modem.address());
+        QVERIFY(downloaded(configurator));
+        configurator.widget<QSpinBox>("localAddressSpinBox")->setValue(7);
+
+        QSignalSpy dataMode(configurator.modem, &Modem::switchedToDataMode);
+        {
+            ModalAnswerer answerer(ModalAnswerer::clicking(QMessageBox::Yes));
+            configurator.click("storeSettingsButton");
+        }
+        QVERIFY(dataMode.wait(8000));
+        QCOMPARE(configurator.lastError(), QString("The modem refused AL = 7 (ERROR OUT OF RANGE)"));
+        // The probe and the status poll go on; no store among them.
+        QSignalSpy sent(configurator.modem, &Modem::backEscSeqSent);
+        QVERIFY(sent.wait(3000));
+        QVERIFY(!modem.backEscSeqs.contains("&W"));
     }
 
     // The second line arrives after the last command was answered, while the
@@ -180,9 +315,9 @@ private slots:
         ScriptedModem modem;
         modem.script.insert("!AL7", { "OK", "OK" });
         Configurator configurator(modem.address());
-        QVERIFY(configurator.waitForDataMode());
-        QVERIFY(load(configurator, fullFile()));
+        QVERIFY(downloaded(configurator));
         configurator.widget<QSpinBox>("localAddressSpinBox")->setValue(7);
+        modem.commands.clear();
 
         QVERIFY(configurator.runSession("uploadButton"));
         QCOMPARE(modem.commands, QStringList { "!AL7" });
@@ -254,8 +389,7 @@ private slots:
         QFETCH(QString, error);
         ScriptedModem modem;
         Configurator configurator(modem.address());
-        QVERIFY(configurator.waitForDataMode());
-        QVERIFY(load(configurator, fullFile()));
+        QVERIFY(downloaded(configurator));
 
         configurator.click(qPrintable(button));
         QTRY_VERIFY(modem.backEscSeqs.contains(command));

@@ -1,4 +1,5 @@
 #include "Configurator.h"
+#include "FileDialogAnswer.h"
 #include "Modem.h"
 #include "SimulatorProcess.h"
 
@@ -135,6 +136,48 @@ private slots:
         QVERIFY(configurator.waitForDataMode());
         QVERIFY(configurator.runSession("downloadButton"));
         QCOMPARE(configurator.widget<QSpinBox>("localAddressSpinBox")->value(), 7);
+    }
+
+    // A file loaded into a fresh form is in the modem after one upload.
+    void loadedFileReachesTheModem()
+    {
+        const QList<Setting> file {
+            { "L", "sourceLevelSpinBox", 1 },        { "G", "gainComboBox", 0 },
+            { "C", "waveformIDSpinBox", 1 },         { "AR", "remoteAddressSpinBox", 5 },
+            { "AL", "localAddressSpinBox", 6 },      { "ZC", "clusterSizeSpinBox", 3 },
+            { "ZP", "packetTimeSpinBox", 200 },      { "RC", "retrainCountSpinBox", 5 },
+            { "RT", "retrainTimeoutSpinBox", 2000 }, { "ZL", "poolSizeLineEdit", 1024 },
+            { "M", "operationRegimeComboBox", 1 },   { "ZI", "idleTimeoutLineEdit", 300 },
+            { "ZH", "holdTimeoutLineEdit", 20 },     { "CA", "soundSpeedLineEdit", 1450 },
+        };
+        const QString path = home.filePath("other-modem.t4r");
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Text));
+            for (const Setting& setting : file)
+                out.write(QByteArray(setting.key) + " = " + QByteArray::number(setting.value) + "\n");
+        }
+        SimulatorProcess simulator(simulatorArguments());
+        QVERIFY2(simulator.start(), "modemsim does not start");
+        Configurator configurator(simulator.tcpAddress(1));
+        QVERIFY(configurator.waitForDataMode());
+        {
+            FileDialogAnswer answer(path);
+            configurator.click("loadConfigurationButton");
+            QVERIFY(answer.answered);
+        }
+
+        QSignalSpy sent(configurator.modem, &Modem::commandSent);
+        QVERIFY(configurator.runSession("uploadButton"));
+        QCOMPARE(sent.count(), file.size());
+        QCOMPARE(configurator.statusTexts().last(),
+                 QString("Uploaded 14 settings: L, G, C, AR, AL, ZC, ZP, RC, RT, ZL, M, ZI, ZH, CA"));
+        QCOMPARE(configurator.errors->count(), 0);
+
+        // What the modem holds now, read back into the form.
+        QVERIFY(configurator.runSession("downloadButton"));
+        for (const Setting& setting : file)
+            QVERIFY2(shown(configurator, setting.field) == setting.value, setting.key);
     }
 
     void dropCounterReset()

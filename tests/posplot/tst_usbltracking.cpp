@@ -1,3 +1,4 @@
+#include "ClippedWidgets.h"
 #include "MessageLog.h"
 #include "Modem.h"
 #include "PaintCounter.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +29,22 @@ class MainService : public AbstractService
 public:
     AbstractService* createInstance() override { return new MainService; }
 };
+
+// A link whose address a test chooses.
+class NamedConnection : public RecordingConnection
+{
+public:
+    explicit NamedConnection(const QString& shown)
+        : shown(shown)
+    {
+    }
+    QString displayAddress() const override { return shown; }
+
+private:
+    const QString shown;
+};
+
+const QString Today = QDate::currentDate().toString(Qt::ISODate);
 } // namespace
 
 // The service fed fixes as its main service's modem delivers them, with its
@@ -51,7 +69,20 @@ private:
     USBLTrackingPlot* plot() const { return child<USBLTrackingPlot>("usblTrackingPlot"); }
     QCheckBox* logTo() const { return child<QCheckBox>("logToCheckBox"); }
     QLineEdit* logPath() const { return child<QLineEdit>("logToLineEdit"); }
-    QString defaultLog() const { return home->filePath("T4R-OXA/Logs/usbl.log"); }
+    // The log a window without a main service proposes.
+    QString defaultLog() const { return home->filePath("T4R-OXA/Logs/usbl-" + Today + ".log"); }
+    // As read, whatever spaces keep its figures whole.
+    QString readoutText() const { return child<QLabel>("readoutLabel")->text().replace(QChar::Nbsp, ' '); }
+    QString pointsName(int i) const { return plot()->pointLabel(i); }
+    QVector<QPointF> userPoints() const { return dots(QColor(USBLTrackingPlot::PointColour)); }
+
+    void typePoint(const QStringList& fields) const
+    {
+        child<QLineEdit>("customPointXLineEdit")->setText(fields.value(0));
+        child<QLineEdit>("customPointYLineEdit")->setText(fields.value(1));
+        child<QLineEdit>("customPointZLineEdit")->setText(fields.value(2));
+        child<QPushButton>("pushButton")->click();
+    }
 
     QVector<QPointF> dots(const QColor& colour) const
     {
@@ -116,14 +147,13 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::addColumn<double>("z");
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("thirdValue");
 
-        QTest::newRow("example") << 12.5 << -3.25 << -40.0 << "1234,1230,12.5,-3.25,-40" << "-40";
+        QTest::newRow("example") << 12.5 << -3.25 << -40.0 << "1234,1230,12.5,-3.25,-40";
         QTest::newRow("six significant digits")
-            << 0.1234567 << 123456.7 << 1.5e-5 << "1234,1230,0.123457,123457,1.5e-05" << "1.5e-05";
+            << 0.1234567 << 123456.7 << 1.5e-5 << "1234,1230,0.123457,123457,1.5e-05";
         QTest::newRow("scientific when shorter")
-            << 1234567.0 << 1e6 << 100000.0 << "1234,1230,1.23457e+06,1e+06,100000" << "100000";
-        QTest::newRow("zeros") << 0.0 << -0.5 << 0.0 << "1234,1230,0,-0.5,0" << "0";
+            << 1234567.0 << 1e6 << 100000.0 << "1234,1230,1.23457e+06,1e+06,100000";
+        QTest::newRow("zeros") << 0.0 << -0.5 << 0.0 << "1234,1230,0,-0.5,0";
     }
 
     void fixLineFormat()
@@ -132,12 +162,10 @@ private slots:
         QFETCH(double, y);
         QFETCH(double, z);
         QFETCH(QString, line);
-        QFETCH(QString, thirdValue);
 
         logTo()->setChecked(true);
         service->usblAvailableSlot(1234, 1230, x, y, z);
         QCOMPARE(lines(defaultLog()), QStringList { line });
-        QCOMPARE(child<QLabel>("thirdCoordinateValueLabel")->text(), thirdValue);
     }
 
     void defaultLogFolderIsCreated()
@@ -189,21 +217,104 @@ private slots:
 
     void restartedLogKeepsThePreviousTrack()
     {
-        const QString logs = home->filePath("T4R-OXA/Logs/");
+        const QString logs = home->filePath("T4R-OXA/Logs/usbl-" + Today);
         for (int key = 1; key <= 3; ++key) {
             logTo()->setChecked(true);
             service->usblAvailableSlot(key, 2, 0, 0, 0);
             logTo()->setChecked(false);
         }
-        QCOMPARE(lines(logs + "usbl.1.log"), QStringList { "1,2,0,0,0" });
-        QCOMPARE(lines(logs + "usbl.2.log"), QStringList { "2,2,0,0,0" });
-        QCOMPARE(lines(logs + "usbl.log"), QStringList { "3,2,0,0,0" });
+        QCOMPARE(lines(logs + ".1.log"), QStringList { "1,2,0,0,0" });
+        QCOMPARE(lines(logs + ".2.log"), QStringList { "2,2,0,0,0" });
+        QCOMPARE(lines(logs + ".log"), QStringList { "3,2,0,0,0" });
 
         // An empty log is not worth a numbered copy.
         logTo()->setChecked(true);
         logTo()->setChecked(false);
         logTo()->setChecked(true);
-        QVERIFY(!QFileInfo::exists(logs + "usbl.4.log"));
+        QVERIFY(!QFileInfo::exists(logs + ".4.log"));
+    }
+
+    // Each window proposes a log of its own, named after its link; a log that
+    // another window writes is never restarted, which would move its track aside.
+    void twoWindowsKeepToTheirOwnLogs()
+    {
+        MainService first;
+        MainService second;
+        MainService third;
+        first.setModem(new Modem(new NamedConnection("127.0.0.1:9200")));
+        second.setModem(new Modem(new NamedConnection("127.0.0.1:9201")));
+        third.setModem(new Modem(new NamedConnection("127.0.0.1:9200")));
+        USBLTracking other;
+        USBLTracking another;
+        QuietLog quiet("oxa.posplot"); // the live output's port is taken by the first window
+        first.setUSBLTrackingService(service.data());
+        second.setUSBLTrackingService(&other);
+        service->reset();
+        other.reset();
+        auto* otherPath = other.findChild<QLineEdit*>("logToLineEdit");
+        auto* otherLogTo = other.findChild<QCheckBox*>("logToCheckBox");
+        const QString logs = home->filePath("T4R-OXA/Logs/");
+        const QString firstLog = logs + "usbl-127.0.0.1-9200-" + Today + ".log";
+        QCOMPARE(logPath()->text(), QDir::toNativeSeparators(firstLog));
+        QCOMPARE(otherPath->text(), QDir::toNativeSeparators(logs + "usbl-127.0.0.1-9201-" + Today + ".log"));
+
+        logTo()->setChecked(true);
+        service->usblAvailableSlot(1, 2, 3, 4, 5);
+        QSignalSpy errors(&other, &AbstractService::error);
+        otherPath->setText(logPath()->text());
+        otherLogTo->setChecked(true);
+        QVERIFY(!otherLogTo->isChecked());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.at(0).at(0).toString().contains("Another USBL window"),
+                 qPrintable(errors.at(0).at(0).toString()));
+        service->usblAvailableSlot(2, 2, 3, 4, 5);
+        QCOMPARE(lines(firstLog), (QStringList { "1,2,3,4,5", "2,2,3,4,5" }));
+        QCOMPARE(QDir(logs).entryList(QDir::Files), QStringList { QFileInfo(firstLog).fileName() });
+
+        // A window on a link of the same name proposes another log while the
+        // first one writes there.
+        third.setUSBLTrackingService(&another);
+        another.reset();
+        QCOMPARE(another.findChild<QLineEdit*>("logToLineEdit")->text(),
+                 QDir::toNativeSeparators(logs + "usbl-127.0.0.1-9200-" + Today + "-2.log"));
+
+        // Once the first window stopped, the log is anyone's.
+        logTo()->setChecked(false);
+        otherLogTo->setChecked(true);
+        QVERIFY(otherLogTo->isChecked());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(lines(logs + "usbl-127.0.0.1-9200-" + Today + ".1.log"), (QStringList { "1,2,3,4,5", "2,2,3,4,5" }));
+    }
+
+    // Every label, button and box readable and nothing over another, from the
+    // narrowest width offered to the window's own size, with the longer axis
+    // names of motion compensation and a readout and fix age at their longest.
+    void nothingIsClipped_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compensation");
+        QTest::newRow("560 wide") << 560 << false;
+        QTest::newRow("560 wide, motion compensation") << 560 << true;
+        QTest::newRow("own size") << 0 << false;
+        QTest::newRow("own size, motion compensation") << 0 << true;
+    }
+
+    void nothingIsClipped()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compensation);
+        QuietLog quiet("oxa.posplot");
+        child<QCheckBox>("motionCompensationCheckBox")->setChecked(compensation);
+        service->usblAvailableSlot(1, 2, -12345.67, 23456.78, -1234.56);
+        service->usblAvailableSlot(2, 2, qInf(), 0, 0);
+        service->show();
+        QVERIFY(QTest::qWaitForWindowExposed(service.data()));
+        const QSize size = width > 0 ? QSize(width, qMax(service->sizeHint().height(), 700)) : service->sizeHint();
+        service->resize(size);
+        QTRY_COMPARE(service->size(), size);
+        service->layout()->activate();
+        const QStringList clipped = clippedWidgets(service.data());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
     }
 
     void logThatCannotBeOpenedIsReported()
@@ -228,7 +339,7 @@ private slots:
         QTest::addColumn<QString>("fileName");
 
         QTest::newRow("keeps the file name") << "track.txt" << true << "track.txt";
-        QTest::newRow("a folder gets the default name") << "" << true << "usbl.log";
+        QTest::newRow("a folder gets the default name") << "" << true << "usbl-" + Today + ".log";
         QTest::newRow("cancel changes nothing") << "track.txt" << false << "";
     }
 
@@ -261,9 +372,9 @@ private slots:
     {
         auto* pairs = child<QComboBox>("axisesComboBox");
         auto* compensation = child<QCheckBox>("motionCompensationCheckBox");
-        auto* thirdName = child<QLabel>("thirdCoordinateLabel");
         service->usblAvailableSlot(1, 2, 10, 20, 30);
-        plot()->addCustomPoint(5, 5, 5);
+        typePoint({ "5", "5", "5" });
+        QCOMPARE(userPoints().size(), 1);
         pairs->setCurrentIndex(2);
 
         compensation->setChecked(true);
@@ -275,56 +386,107 @@ private slots:
         QCOMPARE(pairs->currentIndex(), 0);
         QCOMPARE(plot()->axisTitle(QwtPlot::xBottom).text(), QString("West<->East, m"));
         QCOMPARE(plot()->axisTitle(QwtPlot::yLeft).text(), QString("South<->North, m"));
-        QCOMPARE(thirdName->text(), QString("Altitude="));
+        // The two frames never mix: the user's points were in the other one.
         QCOMPARE(dots(Qt::black), QVector<QPointF> { QPointF(0, 0) });
+        QVERIFY(userPoints().isEmpty());
         QVERIFY(dots(Qt::red).isEmpty());
+        service->usblAvailableSlot(2, 2, 3, 4, 0);
+        QVERIFY2(readoutText().contains("East 3,00 m, North 4,00 m, Altitude 0,00 m"), qPrintable(readoutText()));
 
         compensation->setChecked(false);
         QCOMPARE(pairs->itemText(0), QString("X Y"));
         QCOMPARE(pairs->count(), 3);
-        QCOMPARE(thirdName->text(), QString("Z="));
     }
 
-    void thirdCoordinate_data()
+    // Under the German locale of this test: a decimal comma, as the user writes.
+    void readout_data()
     {
-        QTest::addColumn<int>("pair");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("value");
-        QTest::newRow("X Y shows z") << 0 << "Z=" << "3.5";
-        QTest::newRow("X Z shows y") << 1 << "Y=" << "-2";
-        QTest::newRow("Y Z shows x") << 2 << "X=" << "1";
+        QTest::addColumn<QPointF>("xy");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ahead") << QPointF(0, 10) << 0.0 << "Range 10,00 m, bearing 0,0\u00b0 | X 0,00 m, Y 10,00 m, Z 0,00 m";
+        QTest::newRow("right") << QPointF(10, 0) << 0.0 << "Range 10,00 m, bearing 90,0\u00b0";
+        QTest::newRow("behind") << QPointF(0, -10) << 0.0 << "bearing 180,0\u00b0";
+        QTest::newRow("left") << QPointF(-10, 0) << 0.0 << "bearing 270,0\u00b0";
+        QTest::newRow("slant range, deep") << QPointF(3, 4) << -12.0
+                                           << "Range 13,00 m, bearing 36,9\u00b0 | X 3,00 m, Y 4,00 m, Z -12,00 m";
     }
 
-    void thirdCoordinate()
+    void readout()
     {
-        QFETCH(int, pair);
-        QFETCH(QString, name);
-        QFETCH(QString, value);
-
-        child<QComboBox>("axisesComboBox")->setCurrentIndex(pair);
-        service->usblAvailableSlot(1, 2, 1, -2, 3.5);
-        QCOMPARE(child<QLabel>("thirdCoordinateLabel")->text(), name);
-        QCOMPARE(child<QLabel>("thirdCoordinateValueLabel")->text(), value);
+        QFETCH(QPointF, xy);
+        QFETCH(double, z);
+        QFETCH(QString, shown);
+        QCOMPARE(readoutText(), QString("No position yet"));
+        service->usblAvailableSlot(1, 2, xy.x(), xy.y(), z);
+        const QString text = readoutText();
+        QVERIFY2(text.contains(shown), qPrintable(text));
     }
 
     void customPoint_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<QPointF>("shown"); // on X Y
-        QTest::newRow("not a number counts as 0") << QStringList { "1", "abc", "2" } << QPointF(1, 0);
-        QTest::newRow("reals") << QStringList { "-3.5", "4.25", "" } << QPointF(-3.5, 4.25);
+        QTest::addColumn<QVector<QPointF>>("shown"); // on X Y; none when refused
+        const QVector<QPointF> none;
+        QTest::newRow("decimal comma in a comma locale")
+            << "de_DE" << QStringList { "-60,5", "4", "" } << QVector<QPointF> { QPointF(-60.5, 4) };
+        QTest::newRow("decimal point in a comma locale")
+            << "de_DE" << QStringList { "-60.5", "4,25", "1" } << QVector<QPointF> { QPointF(-60.5, 4.25) };
+        QTest::newRow("decimal point") << "en_US" << QStringList { "-3.5", "4.25", "" }
+                                       << QVector<QPointF> { QPointF(-3.5, 4.25) };
+        QTest::newRow("comma where the point is the custom") << "en_US" << QStringList { "-60,5", "4", "" } << none;
+        QTest::newRow("not a number") << "de_DE" << QStringList { "1", "abc", "2" } << none;
     }
 
+    // A number is read as the user meant it, or refused with a message that
+    // names the field; never a silent 0.
     void customPoint()
     {
+        QFETCH(QString, locale);
         QFETCH(QStringList, fields);
-        QFETCH(QPointF, shown);
+        QFETCH(QVector<QPointF>, shown);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        QSignalSpy errors(service.data(), &AbstractService::error);
+        typePoint(fields);
+        QLocale::setDefault(before);
 
-        child<QLineEdit>("customPointXLineEdit")->setText(fields.at(0));
-        child<QLineEdit>("customPointYLineEdit")->setText(fields.at(1));
-        child<QLineEdit>("customPointZLineEdit")->setText(fields.at(2));
-        child<QPushButton>("pushButton")->click();
-        QCOMPARE(dots(Qt::black), (QVector<QPointF> { QPointF(0, 0), shown }));
+        QCOMPARE(userPoints(), shown);
+        QCOMPARE(errors.size(), shown.isEmpty() ? 1 : 0);
+        if (shown.isEmpty())
+            QVERIFY2(errors.at(0).at(0).toString().contains(fields.at(0) == "1" ? "Y = \"abc\"" : "X = \"-60,5\""),
+                     qPrintable(errors.at(0).at(0).toString()));
+        // The own modem's mark is not one of them.
+        QCOMPARE(dots(Qt::black), QVector<QPointF> { QPointF(0, 0) });
+    }
+
+    void userPointsAreLabelledAndClearedApart()
+    {
+        auto* clear = child<QPushButton>("clearPushButton");
+        auto* clearPoints = child<QPushButton>("clearPointsPushButton");
+        typePoint({ "1", "2", "0" });
+        typePoint({ "-3", "4", "0" });
+        service->usblAvailableSlot(1, 2, 10, 20, 30);
+        service->usblAvailableSlot(2, 2, 11, 21, 31);
+        QCOMPARE(pointsName(0), QString("P1"));
+        QCOMPARE(pointsName(1), QString("P2"));
+
+        clear->click();
+        QVERIFY(dots(Qt::red).isEmpty());
+        QVERIFY(dots(Qt::blue).isEmpty());
+        QCOMPARE(userPoints(), (QVector<QPointF> { QPointF(1, 2), QPointF(-3, 4) }));
+        QCOMPARE(pointsName(1), QString("P2"));
+
+        service->usblAvailableSlot(3, 2, 12, 22, 32);
+        clearPoints->click();
+        QVERIFY(userPoints().isEmpty());
+        QVERIFY(pointsName(0).isEmpty());
+        QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(12, 22) });
+        QCOMPARE(dots(Qt::black), QVector<QPointF> { QPointF(0, 0) });
+
+        typePoint({ "5", "5", "0" });
+        QCOMPARE(pointsName(0), QString("P1"));
     }
 
     void historyControls()
@@ -376,7 +538,7 @@ private slots:
         QCOMPARE(lines(defaultLog()), QStringList { "1,2,10,20,30" });
         QCOMPARE(dots(Qt::red), QVector<QPointF> { QPointF(10, 20) });
         QVERIFY(dots(Qt::blue).isEmpty());
-        QCOMPARE(child<QLabel>("thirdCoordinateValueLabel")->text(), QString("30"));
+        QVERIFY(readoutText().endsWith("Z 30,00 m"));
         QVERIFY2(child<QLabel>("fixAgeLabel")->text().contains("1 fixes refused"),
                  qPrintable(child<QLabel>("fixAgeLabel")->text()));
 
@@ -390,7 +552,7 @@ private slots:
         child<QLineEdit>("customPointXLineEdit")->setText("inf");
         child<QPushButton>("pushButton")->click();
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(dots(Qt::black), QVector<QPointF> { QPointF(0, 0) });
+        QVERIFY(userPoints().isEmpty());
     }
 
     // Fixes faster than anyone can look: every one is kept and sent on, but

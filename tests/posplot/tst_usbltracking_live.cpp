@@ -8,6 +8,7 @@
 #include "USBLTrackingPlot.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -71,9 +72,9 @@ private:
         return received;
     }
 
-    QStringList logLines() const
+    static QStringList logLines(const USBLTracking& service)
     {
-        QFile file(home->filePath("T4R-OXA/Logs/usbl.log"));
+        QFile file(QDir::fromNativeSeparators(service.findChild<QLineEdit*>("logToLineEdit")->text()));
         if (!file.open(QIODevice::ReadOnly))
             return { "<missing>" };
         return QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -172,7 +173,7 @@ private slots:
         QStringList received;
         QTRY_VERIFY(readLines(client, received).size() >= 2);
         QCOMPARE(received, (QStringList { "$7,3,1.5,-2,0\r\n", "$8,3,2.5,-3,1\r\n" }));
-        QCOMPARE(logLines(), (QStringList { "7,3,1.5,-2,0", "8,3,2.5,-3,1" }));
+        QCOMPARE(logLines(usbl), (QStringList { "7,3,1.5,-2,0", "8,3,2.5,-3,1" }));
         QCOMPARE(dots(usbl, Qt::blue), QVector<QPointF> { QPointF(1.5, -2) });
     }
 
@@ -293,7 +294,7 @@ private slots:
         usbl.findChild<QCheckBox*>("logToCheckBox")->setChecked(true);
         usbl.usblAvailableSlot(1, 2, 3, 4, 5);
         QCOMPARE(dots(usbl, Qt::red), QVector<QPointF> { QPointF(3, 4) });
-        QCOMPARE(logLines(), QStringList { "1,2,3,4,5" });
+        QCOMPARE(logLines(usbl), QStringList { "1,2,3,4,5" });
 
         // Once the port is free, a reset brings the live output up.
         QVERIFY2(holder.isListening(), "port 9800 is held by another program");

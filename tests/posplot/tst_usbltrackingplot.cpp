@@ -1,5 +1,6 @@
 #include "MessageLog.h"
 #include "QuietLog.h"
+#include "RangeRings.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -51,6 +52,20 @@ private:
     {
         const QwtScaleDiv& div = plot.axisScaleDiv(axis);
         return { div.lowerBound(), div.upperBound() };
+    }
+
+    // Metres per pixel on an axis as the canvas shows it now.
+    static double metresPerPixel(const USBLTrackingPlot& plot, int axis)
+    {
+        const QPair<double, double> shown = range(plot, axis);
+        const QRect pixels = plot.canvas()->contentsRect();
+        return (shown.second - shown.first) / (axis == QwtPlot::xBottom ? pixels.width() : pixels.height());
+    }
+
+    static QwtPlotItem* rings(const USBLTrackingPlot& plot)
+    {
+        const QwtPlotItemList items = plot.itemList(QwtPlotItem::Rtti_PlotUserItem);
+        return items.size() == 1 ? items.first() : nullptr;
     }
 
     // Fix i is (i, -i, 100 + i).
@@ -114,7 +129,7 @@ private slots:
     {
         USBLTrackingPlot plot;
         plot.redraw();
-        QVERIFY(hasCurve(plot, Qt::white));
+        QVERIFY(hasCurve(plot, QColor(Qt::transparent)));
         for (int axis : { QwtPlot::xBottom, QwtPlot::yLeft })
             QVERIFY(spansFrame(plot, axis));
 
@@ -122,12 +137,13 @@ private slots:
         plot.addPoint(300, 400, 0);
         plot.addPoint(310, 420, 0);
         plot.redraw();
-        QVERIFY(!hasCurve(plot, Qt::white));
+        QVERIFY(!hasCurve(plot, QColor(Qt::transparent)));
         const auto bottom = range(plot, QwtPlot::xBottom);
         const auto left = range(plot, QwtPlot::yLeft);
-        QVERIFY2(bottom.first >= 250 && bottom.first <= 300 && bottom.second >= 310 && bottom.second <= 350,
+        // The own modem's mark at the origin stays in sight, not on the edge.
+        QVERIFY2(bottom.first < 0 && bottom.first >= -50 && bottom.second >= 310 && bottom.second <= 400,
                  qPrintable(QString("%1..%2").arg(bottom.first).arg(bottom.second)));
-        QVERIFY2(left.first >= 350 && left.first <= 400 && left.second >= 420 && left.second <= 450,
+        QVERIFY2(left.first < 0 && left.first >= -100 && left.second >= 420 && left.second <= 500,
                  qPrintable(QString("%1..%2").arg(left.first).arg(left.second)));
     }
 
@@ -249,11 +265,104 @@ private slots:
         QCOMPARE(dots(plot, Qt::black), QVector<QPointF> { QPointF(0, 0) });
         QVERIFY(!hasCurve(plot, Qt::blue));
         QVERIFY(!hasCurve(plot, Qt::red));
-        QVERIFY(hasCurve(plot, Qt::white));
+        QVERIFY(hasCurve(plot, QColor(Qt::transparent)));
 
         plot.addPoint(1, 1, 1);
         plot.redraw();
         QCOMPARE(dots(plot, Qt::red), QVector<QPointF> { QPointF(1, 1) });
+    }
+
+    // Under a dark palette (or style sheet) the canvas and the own modem's mark
+    // take its colours: a fixed white canvas or black mark would glare or vanish.
+    void coloursFollowThePalette()
+    {
+        USBLTrackingPlot plot;
+        plot.redraw();
+        QPalette dark = plot.palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 35));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        plot.setPalette(dark);
+        plot.addCustomPoint(5, 5, 0);
+        plot.redraw();
+
+        QCOMPARE(plot.canvasBackground().color(), QColor(30, 30, 35));
+        QCOMPARE(dots(plot, QColor(230, 230, 230)), QVector<QPointF> { QPointF(0, 0) });
+        QCOMPARE(dots(plot, QColor(USBLTrackingPlot::PointColour)), QVector<QPointF> { QPointF(5, 5) });
+        QCOMPARE(plot.pointLabel(0), QString("P1"));
+    }
+
+    void equalScale_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("autoscale");
+        QTest::newRow("wide window, autoscaled") << QSize(700, 350) << true;
+        QTest::newRow("tall window, autoscaled") << QSize(350, 700) << true;
+        QTest::newRow("wide window, range frozen") << QSize(700, 350) << false;
+    }
+
+    // One metre is as long across as up; what was in sight stays in sight,
+    // also after the window changed its shape.
+    void equalScale()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, autoscale);
+        USBLTrackingPlot plot;
+        plot.resize(size);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        plot.setHistory(50);
+        plot.addPoint(100, 10, 0);
+        plot.addPoint(300, 30, 0);
+        plot.redraw();
+        plot.setAutoScale(autoscale);
+        plot.setEqualScale(true);
+
+        QVERIFY(qAbs(metresPerPixel(plot, QwtPlot::xBottom) / metresPerPixel(plot, QwtPlot::yLeft) - 1) < 0.01);
+        QVERIFY(range(plot, QwtPlot::xBottom).second >= 300 && range(plot, QwtPlot::yLeft).first <= 10);
+
+        plot.resize(size.transposed());
+        QTRY_VERIFY(qAbs(metresPerPixel(plot, QwtPlot::xBottom) / metresPerPixel(plot, QwtPlot::yLeft) - 1) < 0.01);
+
+        plot.setEqualScale(false);
+        if (autoscale)
+            QVERIFY(plot.axisAutoScale(QwtPlot::xBottom) && plot.axisAutoScale(QwtPlot::yLeft));
+    }
+
+    void rangeRingRadii_data()
+    {
+        QTest::addColumn<QList<double>>("ticks");
+        QTest::addColumn<double>("farthest");
+        QTest::addColumn<QVector<double>>("radii");
+        QTest::newRow("one per step to the farthest corner")
+            << QList<double> { -100, -50, 0, 50, 100 } << 160.0 << QVector<double> { 50, 100, 150 };
+        QVector<double> capped;
+        for (int k = 1; k <= RangeRings::MaxRings; ++k)
+            capped << k;
+        QTest::newRow("no more than a canvas can hold") << QList<double> { 0, 1 } << 1e6 << capped;
+        QTest::newRow("no step") << QList<double> { 5 } << 100.0 << QVector<double> {};
+        QTest::newRow("corner not finite") << QList<double> { 0, 10 } << qInf() << QVector<double> {};
+    }
+
+    void rangeRingRadii()
+    {
+        QFETCH(QList<double>, ticks);
+        QFETCH(double, farthest);
+        QFETCH(QVector<double>, radii);
+        QCOMPARE(RangeRings::radii(ticks, farthest), radii);
+    }
+
+    // Rings measure horizontal range: they show only over the horizontal plane.
+    void rangeRingsOnlyOverTheHorizontalPlane()
+    {
+        USBLTrackingPlot plot;
+        QVERIFY(rings(plot));
+        QVERIFY(!rings(plot)->isVisible());
+        plot.setRangeRings(true);
+        QVERIFY(rings(plot)->isVisible());
+        plot.setAxises("X Z");
+        QVERIFY(!rings(plot)->isVisible());
+        plot.setAxises("Y X");
+        QVERIFY(rings(plot)->isVisible());
     }
 
     void zoomOrPanUnchecksAutoscale_data()
