@@ -208,6 +208,7 @@ void Modem::connectedSlot()
     qCDebug(lcModem) << "Sending first backEscSeq";
     sendBackEscSeq(ModemProtocol::ProbeCommand, QString());
     statusTimer.start();
+    lastPollAt = now();
 }
 
 void Modem::deactivatedSlot()
@@ -541,6 +542,7 @@ void Modem::lineRecordDone(const WriteRecord& record)
 
 void Modem::connectionStatusTimerSlot()
 {
+    lastPollAt = now();
     if (m_connection->isConnected() && mode != ProbingMode) {
         qCDebug(lcModemTrace) << "Requesting status";
         for (const ModemProtocol::BackEscSeqCommand& request : ModemProtocol::StatusPollSequence)
@@ -658,7 +660,7 @@ void Modem::requestFreeSpaceSoon()
     const int delay = pacer.delayMs(now());
     // The poll asks anyway; asking just before it would double the traffic
     // of a slow link for nothing.
-    if (statusTimer.isActive() && delay >= statusTimer.remainingTime()) {
+    if (statusTimer.isActive() && delay >= lastPollAt + StatusIntervalMs - now()) {
         earlyFreeSpaceTimer.stop();
         return;
     }

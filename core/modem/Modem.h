@@ -193,6 +193,9 @@ private:
     QElapsedTimer clock;
     // The last write left user data that did not fit.
     bool dataWaiting = false;
+    // When the poll last ran, on `clock`: the next one follows a poll
+    // interval later.
+    double lastPollAt = 0;
     int streamNumber;
     int remoteAddress;
     bool downWriteLogged;

@@ -29,7 +29,8 @@ public:
 private:
     // The lowest and highest sample of BlockSize samples in a row, kept as
     // samples arrive: thinning a long span then visits a slice's blocks, not
-    // each of its samples, and a day redraws about as fast as ten minutes.
+    // each of its samples, so a day costs the charts little more to cut into
+    // slices than ten minutes.
     struct Block
     {
         int low;
