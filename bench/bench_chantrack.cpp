@@ -7,7 +7,6 @@
 #include "TrackingRecord.h"
 #include "TrackingView.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -127,12 +126,3 @@ void BM_DayOfSamplesMemory(benchmark::State& state)
 }
 BENCHMARK(BM_DayOfSamplesMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -44,12 +44,3 @@ void BM_AppendChunk(benchmark::State& state)
 }
 BENCHMARK(BM_AppendChunk)->ArgName("lineEnds")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
