@@ -42,6 +42,20 @@ private:
     bool tracking;
 };
 
+// A service widget over a service whose driver writes into a recording link.
+struct WiredWidget
+{
+    RecordingConnection* link = new RecordingConnection;
+    PlainService* service = new PlainService;
+    ServiceWidget widget;
+
+    WiredWidget()
+    {
+        service->setModem(new Modem(link));
+        widget.setService(service);
+    }
+};
+
 } // namespace
 
 // The service base on its own and inside its wrapper widgets.
@@ -170,11 +184,10 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(QByteArray, sent);
-        auto* link = new RecordingConnection;
-        auto* service = new PlainService;
-        service->setModem(new Modem(link));
-        ServiceWidget w;
-        w.setService(service);
+        WiredWidget wired;
+        RecordingConnection* link = wired.link;
+        PlainService* service = wired.service;
+        ServiceWidget& w = wired.widget;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto* field = w.findChild<QLineEdit*>("remoteAddressLineEdit");
@@ -210,11 +223,10 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QByteArray, sent);
-        auto* link = new RecordingConnection;
-        auto* service = new PlainService;
-        service->setModem(new Modem(link));
-        ServiceWidget w;
-        w.setService(service);
+        WiredWidget wired;
+        RecordingConnection* link = wired.link;
+        PlainService* service = wired.service;
+        ServiceWidget& w = wired.widget;
         auto* field = w.findChild<QLineEdit*>("remoteAddressLineEdit");
         QVERIFY(field->toolTip().contains("0 to 15"));
         link->feed(ModemProtocol::answerLine("?AL", "1"));
@@ -274,12 +286,11 @@ private slots:
     // user reads how many in the status line.
     void lostBytesShownInTheStatusLine()
     {
-        auto* connection = new RecordingConnection;
-        auto* modem = new Modem(connection);
-        auto* service = new PlainService;
-        service->setModem(modem);
-        ServiceWidget w;
-        w.setService(service);
+        WiredWidget wired;
+        RecordingConnection* connection = wired.link;
+        PlainService* service = wired.service;
+        Modem* modem = service->modem;
+        ServiceWidget& w = wired.widget;
         connection->feed(ModemProtocol::answerLine("?AL", "1"));
         connection->feed(ModemProtocol::answerLine("?S", "A B 100"));
         QCOMPARE(modem->write("hello"), qint64(5));
@@ -322,11 +333,10 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, shown);
         QFETCH(bool, held);
-        auto* link = new RecordingConnection;
-        auto* service = new PlainService;
-        service->setModem(new Modem(link));
-        ServiceWidget w;
-        w.setService(service);
+        WiredWidget wired;
+        RecordingConnection* link = wired.link;
+        PlainService* service = wired.service;
+        ServiceWidget& w = wired.widget;
         link->feed(ModemProtocol::answerLine("?AL", "1"));
         emit service->acousticLinkStatusAvailable("ONLINE STABLE");
         auto* reconnect = w.findChild<QPushButton*>("reconnectPushButton");
