@@ -15,6 +15,8 @@ run_packages=(
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   libqwt-qt5-dev
   libssh-dev
+  libgps-dev
+  libmosquitto-dev
   fonts-dejavu-core
 )
 test_packages=(
@@ -25,6 +27,9 @@ test_packages=(
   imagemagick
   dpkg-dev file desktop-file-utils man-db
   xvfb xdotool
+  tshark
+  gpsd gpsd-clients gpsbabel
+  mosquitto mosquitto-clients
 )
 
 case "${1:-}" in
@@ -55,13 +60,29 @@ echo "Installing: ${missing[*]}"
 as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
-for p in "${missing[@]}"; do
-  if [ "$p" = openssh-server ]; then
-    # The package enables its service for the next boot; this turns its
-    # System V links and its systemd unit off (through systemctl when there
-    # is one), and a later upgrade of the package keeps them off. The tests
-    # start an sshd of their own when they need one.
-    as_root update-rc.d ssh disable >/dev/null
-    echo "openssh-server installed with its service disabled (the tests run their own sshd)"
+# Turns a service that a package just enabled off for the next boot: its
+# System V links and its systemd units (systemctl edits the unit links even
+# where systemd is not running); a later upgrade of the package keeps them off.
+keep_off() {
+  local sysv=$1; shift
+  [ -e "/etc/init.d/$sysv" ] && as_root update-rc.d "$sysv" disable >/dev/null
+  if command -v systemctl >/dev/null; then
+    as_root systemctl disable "$@" >/dev/null 2>&1 || true
   fi
+}
+
+for p in "${missing[@]}"; do
+  case "$p" in
+    openssh-server)
+      keep_off ssh ssh.service
+      echo "openssh-server installed with its service disabled (the tests run their own sshd)" ;;
+    mosquitto)
+      keep_off mosquitto mosquitto.service
+      echo "mosquitto installed with its service disabled (the tests run their own broker)" ;;
+    gpsd)
+      keep_off gpsd gpsd.socket gpsd.service
+      # Plugging in a USB receiver would start the daemon through udev otherwise.
+      as_root sed -i 's/^USBAUTO=.*/USBAUTO="false"/' /etc/default/gpsd
+      echo "gpsd installed with its service and USB hot-plug off (the tests run their own)" ;;
+  esac
 done
