@@ -18,7 +18,7 @@ local pending_field = ProtoField.uint32("oxadesk.pending", "Bytes completed in a
 proto.fields = { kind_field, command_field, answer_field, payload_field, message_field, data_field,
                  stuffed_field, user_field, pending_field }
 
-local malformed = ProtoExpert.new("oxadesk.malformed", "Answer line without a proper end",
+local malformed = ProtoExpert.new("oxadesk.malformed", "Malformed answer line",
                                   expert.group.MALFORMED, expert.severity.WARN)
 proto.experts = { malformed }
 
@@ -130,6 +130,16 @@ local function parse_lines(items, buffer, at, base, direction)
     end
 end
 
+-- The driver's limits: a header beyond them is refused and the scan goes on
+-- at the byte that broke it, so a broken header never holds up the rest.
+local max_name, max_length_text, max_payload = 64, 16, 1048576
+
+local function malformed_answer(items, first, last, name)
+    local broken = item("answer", first, last, { answer = name, payload = "" })
+    broken.malformed = true
+    items[#items + 1] = broken
+end
+
 -- An answer line "+++A" "T"... name ":" length ":" payload CR... LF starting
 -- at `at`. Returns where the next byte starts, or nil while it is unfinished.
 local function parse_answer(items, buffer, at, base)
@@ -139,21 +149,35 @@ local function parse_answer(items, buffer, at, base)
     end
     local colon = buffer:find(":", name_at, true)
     local line_feed = buffer:find("\n", name_at, true)
-    if line_feed and (not colon or line_feed < colon) then
-        -- a line end inside the header: the driver drops header and line end
-        local broken = answer_item(buffer:sub(name_at, line_feed - 1), "", base + at - 1, base + line_feed)
-        broken.malformed = true
-        items[#items + 1] = broken
+    local name_end = math.min(colon or #buffer + 1, line_feed or #buffer + 1)
+    if name_end - name_at > max_name then
+        malformed_answer(items, base + at - 1, base + name_at + max_name - 1, buffer:sub(name_at, name_at + max_name - 1))
+        return name_at + max_name
+    end
+    if line_feed and line_feed == name_end then
+        -- A line end inside the header: the driver drops header and line end.
+        malformed_answer(items, base + at - 1, base + line_feed, buffer:sub(name_at, line_feed - 1))
         return line_feed + 1
     end
     if not colon then
         return nil
     end
+    local name = buffer:sub(name_at, colon - 1)
     local second = buffer:find(":", colon + 1, true)
+    if (second or #buffer + 1) - colon - 1 > max_length_text then
+        malformed_answer(items, base + at - 1, base + colon + max_length_text, name)
+        return colon + max_length_text + 1
+    end
     if not second then
         return nil
     end
-    local length = tonumber(buffer:sub(colon + 1, second - 1)) or 0
+    -- Text that is not a number counts as no payload.
+    local length_text = buffer:sub(colon + 1, second - 1)
+    local length = length_text:match("^%-?%d+$") and tonumber(length_text) or 0
+    if length < 0 or length > max_payload then
+        malformed_answer(items, base + at - 1, base + second, name)
+        return second + 1
+    end
     local after = second + length + 1
     if after > #buffer then
         return nil
@@ -165,8 +189,7 @@ local function parse_answer(items, buffer, at, base)
     if finish > #buffer then
         return nil
     end
-    local answer = answer_item(buffer:sub(name_at, colon - 1), buffer:sub(second + 1, after - 1), base + at - 1,
-                               base + finish)
+    local answer = answer_item(name, buffer:sub(second + 1, after - 1), base + at - 1, base + finish)
     answer.malformed = buffer:sub(finish, finish) ~= "\n"
     items[#items + 1] = answer
     return finish + 1
@@ -222,6 +245,8 @@ local function parse_data(items, buffer, at, base, direction)
     return at
 end
 
+local max_tail = 2 * max_payload
+
 local function first_pass(pinfo, bytes, direction)
     local stream = streams[direction]
     local items = {}
@@ -239,23 +264,36 @@ local function first_pass(pinfo, bytes, direction)
         local base = frame_start - #stream.tail
         local rest = parse_data(items, buffer, 1, base, direction)
         stream.tail = buffer:sub(rest)
+        if #stream.tail > max_tail then
+            -- No line of the protocol is this long; show it as it is rather
+            -- than carry it on for ever.
+            add_data(items, stream.tail, 1, #stream.tail, stream.position - #stream.tail)
+            stream.tail = ""
+        end
     end
     frames[pinfo.number] = { items = items, start = frame_start, pending = #stream.tail }
 end
 
 local function summary(one)
-    if one.kind == "escape" then
+    if one.malformed then
+        return (("malformed answer " .. one.answer):gsub("%c", " "))
+    elseif one.kind == "escape" then
         return "+++"
     elseif one.kind == "stuffed" then
         return one.stuffed
     elseif one.kind == "data" then
         return #one.data == 1 and "1 byte" or #one.data .. " bytes"
-    elseif one.command then
-        return (one.line and "AT" or "+++AT") .. one.command
-    elseif one.answer then
-        return one.answer .. ":" .. one.payload
     end
-    return one.payload
+    local text
+    if one.command then
+        text = (one.line and "AT" or "+++AT") .. one.command
+    elseif one.answer then
+        text = one.answer .. ":" .. one.payload
+    else
+        text = one.payload
+    end
+    -- One line in the packet list, whatever the payload holds.
+    return (text:gsub("%c", " "))
 end
 
 -- Whether this is the first look at the frame. tshark's two passes without a
@@ -295,26 +333,38 @@ function proto.dissector(tvb, pinfo, tree)
     for _, one in ipairs(frame.items) do
         local low = math.max(one.first, frame.start)
         local high = math.min(one.last, frame_end)
-        local range = high > low and tvb(low - frame.start, high - low) or tvb(0, 0)
-        local node = root:add(kind_field, range, one.kind)
+        -- An item made of bytes of earlier frames only is shown without a range.
+        local range = high > low and tvb(low - frame.start, high - low) or nil
+        local function add(parent, field, value)
+            if range then
+                return parent:add(field, range, value)
+            end
+            return parent:add(field, value)
+        end
+        local node = add(root, kind_field, one.kind)
         if one.command then
-            node:add(command_field, range, one.command)
+            add(node, command_field, one.command)
         end
         if one.answer then
-            node:add(answer_field, range, one.answer)
+            add(node, answer_field, one.answer)
         end
         if one.payload then
-            node:add(payload_field, range, one.payload)
+            add(node, payload_field, one.payload)
         end
         if one.message then
-            node:add(message_field, range, one.message)
+            add(node, message_field, one.message)
         end
         if one.data then
-            node:add(data_field, range, one.data)
+            if range and range:len() == #one.data then
+                node:add(data_field, range)
+            else
+                -- Bytes held back from earlier frames get a buffer of their own.
+                node:add(data_field, ByteArray.new(one.data, true):tvb("User data across frames")())
+            end
         end
         if one.stuffed then
-            node:add(stuffed_field, range, one.stuffed)
-            node:add(user_field, range, one.user)
+            add(node, stuffed_field, one.stuffed)
+            add(node, user_field, one.user)
         end
         if one.malformed then
             node:add_proto_expert_info(malformed)
