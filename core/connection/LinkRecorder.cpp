@@ -195,6 +195,8 @@ void LinkRecorder::flush()
         return;
     QByteArray blocks;
     blocks.swap(buffer);
+    // Room for a whole batch, so that gathering it never copies it again.
+    buffer.reserve(batchBytes + PcapngBlocks::maxChunk + 64);
     fileBytes += blocks.size();
     backlog += blocks.size();
     QMetaObject::invokeMethod(writer, [w = writer, blocks] { w->append(blocks); }, Qt::QueuedConnection);
