@@ -15,6 +15,10 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -89,6 +93,45 @@ public:
 private:
     rlimit old {};
     void (*oldHandler)(int) = nullptr;
+};
+
+// A recorder whose file is a pipe that nobody reads until release(), which
+// also runs when a check failed, so that the recorder can always end.
+struct StuckDisk
+{
+    explicit StuckDisk(const QString& path)
+        : path(path)
+        , made(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+    {
+    }
+    ~StuckDisk() { release(); }
+
+    void release()
+    {
+        if (released)
+            return;
+        released = true;
+        reader = std::thread([this] {
+            const int end = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            char block[1 << 16];
+            ssize_t got;
+            while (end >= 0 && (got = ::read(end, block, sizeof block)) > 0)
+                drained += got;
+            if (end >= 0)
+                ::close(end);
+        });
+        recorder.reset();
+        reader.join();
+    }
+
+    const QString path;
+    const bool made;
+    std::unique_ptr<LinkRecorder> recorder;
+    qint64 drained = 0;
+
+private:
+    bool released = false;
+    std::thread reader;
 };
 
 LinkRecorder::Options inFolder(const QString& folder, qint64 maxBytes = 100 * 1024 * 1024)
@@ -265,6 +308,35 @@ private slots:
         connect(&link, &AbstractConnection::readyRead, [&] { back += link.takeReceived(); });
         QTRY_COMPARE(back, QByteArray("still up"));
         QCOMPARE(stopped.count(), 1);
+    }
+
+    // A disk that takes nothing (here a pipe nobody reads yet, so even the
+    // file's opening hangs) never holds up the link: the recording stops
+    // once the backlog passes its limit, and the link's writes go on.
+    void stuckDiskStopsTheRecordingNotTheLink()
+    {
+        QTemporaryDir dir;
+        MockConnection link("m");
+        link.open();
+        StuckDisk disk(dir.filePath("stuck.pcapng"));
+        QVERIFY(disk.made);
+        LinkRecorder::Options options;
+        options.fixedPath = disk.path;
+        disk.recorder.reset(new LinkRecorder(&link, options));
+        QSignalSpy stopped(disk.recorder.get(), &LinkRecorder::stopped);
+        const QByteArray chunk(1024, 'x');
+        link.setWriteLimit(chunk.size());
+        qint64 written = 0;
+        while (written <= 2 * LinkRecorder::maxBacklog && stopped.isEmpty())
+            written += link.write(chunk);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.at(0).at(0).toString(), QString("Recording stopped: the disk does not keep up"));
+        QVERIFY(written > LinkRecorder::maxBacklog / 2);
+        QCOMPARE(link.write(chunk), qint64(chunk.size()));
+
+        // The disk comes back: what was handed over is written, then the file ends.
+        disk.release();
+        QVERIFY2(disk.drained > written, qPrintable(QString::number(disk.drained)));
     }
 
     void fileNames_data()
