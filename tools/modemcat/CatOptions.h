@@ -24,6 +24,7 @@ struct CatOptions
     int timeoutSeconds = 30;
     QString interfaceName;
     QString address;
+    QString recordPath; // every byte both ways and the link's events go here
     bool help = false;
     bool version = false;
 

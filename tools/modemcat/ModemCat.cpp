@@ -2,7 +2,9 @@
 
 #include "AbstractConnection.h"
 #include "ConnectionFactory.h"
+#include "BuildIdentity.h"
 #include "EventPrinter.h"
+#include "LinkRecorder.h"
 #include "Modem.h"
 #include "StdinReader.h"
 
@@ -37,6 +39,7 @@ ModemCat::ModemCat(const CatOptions& options, QObject* parent)
     : QObject(parent)
     , options(options)
     , modem(nullptr)
+    , recorder(nullptr)
     , reader(new StdinReader(this))
     , printer(nullptr)
     , err(stderr)
@@ -73,6 +76,8 @@ ModemCat::~ModemCat()
     }
     delete printer;
     delete modem;
+    // Last: the link's closing is recorded, and the file is whole when we end.
+    delete recorder;
 }
 
 bool ModemCat::start(QString& error)
@@ -81,6 +86,14 @@ bool ModemCat::start(QString& error)
     if (!connection) {
         error = "unknown interface " + options.interfaceName;
         return false;
+    }
+    if (!options.recordPath.isEmpty()) {
+        LinkRecorder::Options recording;
+        recording.fixedPath = options.recordPath;
+        recording.application = BuildIdentity::versionText("modemcat").trimmed();
+        // Before the driver, which writes as soon as the link is up.
+        recorder = new LinkRecorder(connection, recording);
+        connect(recorder, &LinkRecorder::stopped, this, &ModemCat::recordingStoppedSlot);
     }
     modem = new Modem(connection);
     if (options.events) {
@@ -295,4 +308,11 @@ void ModemCat::fail(int exitCode, const QString& message)
     err << "modemcat: " << message << "\n";
     err.flush();
     emit finished(exitCode);
+}
+
+void ModemCat::recordingStoppedSlot(const QString& reason)
+{
+    // The data goes on: a recording is a by-product.
+    err << "modemcat: " << reason << "\n";
+    err.flush();
 }

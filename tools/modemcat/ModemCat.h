@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class EventPrinter;
+class LinkRecorder;
 class Modem;
 class StdinReader;
 
@@ -51,6 +52,7 @@ private slots:
     void drainTimeoutSlot();
     void bytesLostSlot(qint64 bytes);
     void errorSlot(const QString& text);
+    void recordingStoppedSlot(const QString& reason);
 
 private:
     void nextAction();
@@ -59,6 +61,7 @@ private:
 
     const CatOptions options;
     Modem* modem;
+    LinkRecorder* recorder;
     StdinReader* reader;
     EventPrinter* printer;
     QTextStream err;
