@@ -2,6 +2,8 @@
 #include "AbstractConnection.h"
 #include "AbstractService.h"
 #include "Modem.h"
+#include "ReplayBar.h"
+#include "ReplayConnection.h"
 #include "ShellLog.h"
 #include "ui_ServiceWidget.h"
 
@@ -64,6 +66,8 @@ void ServiceWidget::setService(AbstractService* service)
     setWindowTitle(service->name);
     if (service->modem)
         ui->infoLabel->setText(service->modem->connection()->displayAddress());
+    if (auto* replay = qobject_cast<ReplayConnection*>(service->modem ? service->modem->connection() : nullptr))
+        ui->widgetLayout->insertWidget(1, new ReplayBar(replay, this));
     connect(ui->statusIconLabel, &StatusIconLabel::clicked, this, &ServiceWidget::statusIconLabelClicked);
     m_trackingSubWindow = nullptr;
     m_usblTrackingSubWindow = nullptr;
