@@ -63,6 +63,11 @@ bool ReplayConnection::isFinished() const
     return m_finished;
 }
 
+QString ReplayConnection::problem() const
+{
+    return m_problem;
+}
+
 // A pause or the end of the recording would otherwise look like a silent
 // modem, and the service would start the replay over.
 bool ReplayConnection::isPassive() const

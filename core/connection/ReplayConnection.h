@@ -27,6 +27,9 @@ public:
     int speed() const;
     bool isPaused() const;
     bool isFinished() const;
+    // What was wrong with the file where the replay stopped; empty when it
+    // played to its proper end.
+    QString problem() const;
 
 public slots:
     bool isPassive() const override;
