@@ -50,8 +50,6 @@ ReplayBar::ReplayBar(ReplayConnection* link, QWidget* parent)
     layout->addWidget(timeLabel);
     layout->addWidget(discardedLabel);
 
-    speedBox->setCurrentIndex(qMax(0, speedBox->findData(link->speed())));
-    pauseButton->setChecked(link->isPaused());
     connect(pauseButton, &QToolButton::toggled, link, &ReplayConnection::setPaused);
     connect(speedBox, QOverload<int>::of(&QComboBox::activated), this, &ReplayBar::speedChosen);
     connect(positionSlider, &QSlider::sliderReleased, this, &ReplayBar::seekToSlider);
@@ -61,6 +59,7 @@ ReplayBar::ReplayBar(ReplayConnection* link, QWidget* parent)
     });
     connect(link, &ReplayConnection::durationKnown, this, &ReplayBar::showDuration);
     connect(link, &ReplayConnection::discardedChanged, this, &ReplayBar::showDiscarded);
+    connect(link, &ReplayConnection::playbackChanged, this, &ReplayBar::refresh);
     connect(&refreshTimer, &QTimer::timeout, this, &ReplayBar::refresh);
     refreshTimer.start(RefreshMs);
     showDuration(link->durationUs());
@@ -80,6 +79,9 @@ void ReplayBar::refresh()
     }
     const QSignalBlocker quiet(pauseButton);
     pauseButton->setChecked(link->isPaused());
+    const int speed = speedBox->findData(link->speed());
+    if (speed >= 0)
+        speedBox->setCurrentIndex(speed);
 }
 
 void ReplayBar::showDuration(qint64 us)

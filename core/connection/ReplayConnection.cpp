@@ -205,7 +205,6 @@ void ReplayConnection::seek(qint64 positionUs)
     readNext();
     m_playedUs = target;
     m_clock.seek(target);
-    emit positionChanged(positionUs);
     schedule();
 }
 
@@ -253,7 +252,6 @@ void ReplayConnection::playDue()
     }
     if (m_clock.speed() == ReplayClock::maxSpeed)
         m_clock.seek(m_playedUs);
-    emit positionChanged(positionUs());
     if (!m_pending.isEmpty())
         readyReadSlot();
     // The driver may have closed the link while it read.
@@ -268,7 +266,6 @@ void ReplayConnection::finish()
     if (!m_problem.isEmpty())
         setError(m_problem + "; " + playedText());
     setStatus("Replay finished");
-    emit positionChanged(positionUs());
     emit eof();
 }
 

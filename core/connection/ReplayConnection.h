@@ -47,8 +47,8 @@ public slots:
 
 signals:
     void durationKnown(qint64 us);
-    void positionChanged(qint64 us);
     void discardedChanged(qint64 bytes);
+    // The speed or the pause changed.
     void playbackChanged();
 
 private:

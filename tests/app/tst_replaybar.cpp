@@ -78,6 +78,18 @@ private slots:
         QVERIFY(!link.isPaused());
     }
 
+    // Paused or sped up by someone else (a second window on the same
+    // replay), the bar shows it.
+    void showsWhatWasChangedElsewhere()
+    {
+        ReplayConnection link(path);
+        ReplayBar bar(&link, nullptr);
+        link.setPaused(true);
+        link.setSpeed(10);
+        QVERIFY(child<QToolButton>(bar, "replayPauseButton")->isChecked());
+        QCOMPARE(child<QComboBox>(bar, "replaySpeedComboBox")->currentText(), QString("10x"));
+    }
+
     void speedChoices_data()
     {
         QTest::addColumn<QString>("shown");
