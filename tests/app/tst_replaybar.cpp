@@ -43,8 +43,8 @@ private slots:
         CraftedRecording recording;
         for (int i = 0; i <= 100; ++i)
             recording.received(qint64(i) * 1000000, QByteArray::number(i) + " ");
-        path = dir.filePath("session.pcapng");
-        QVERIFY(CraftedRecording::save(path, recording.file()));
+        path = CraftedRecording::save(dir, "session.pcapng", recording.file());
+        QVERIFY(!path.isEmpty());
     }
 
     // Only a service window on a replay gets the bar.

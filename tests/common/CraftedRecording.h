@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 
 // A link recording made by hand, block by block, so a test can cut or spoil
 // it at a block's edge. Times are µs after `start`.
@@ -40,10 +41,12 @@ struct CraftedRecording
         return all;
     }
 
-    static bool save(const QString& path, const QByteArray& content)
+    // The path of the file written in `dir`, empty when it could not be.
+    static QString save(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
     {
+        const QString path = dir.filePath(name);
         QFile out(path);
-        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size() ? path : QString();
     }
 };
 

@@ -57,11 +57,7 @@ class ReplayConnectionTest : public QObject
 private:
     QTemporaryDir dir;
 
-    QString saved(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        return CraftedRecording::save(path, content) ? path : QString();
-    }
+    QString saved(const QString& name, const QByteArray& content) { return CraftedRecording::save(dir, name, content); }
 
 private slots:
     void madeByTheFactory()

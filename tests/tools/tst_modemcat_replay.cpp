@@ -50,11 +50,7 @@ class ModemCatReplayTest : public QObject
 private:
     QTemporaryDir dir;
 
-    QString saved(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        return CraftedRecording::save(path, content) ? path : QString();
-    }
+    QString saved(const QString& name, const QByteArray& content) { return CraftedRecording::save(dir, name, content); }
 
     QByteArray sessionFile()
     {
