@@ -36,9 +36,10 @@ bool knownByteOrder(quint32 magic)
     return magic == byteOrderMagic || magic == swappedByteOrderMagic;
 }
 
-int padded(quint32 length)
+// In 64 bits: a length near 4 GiB must not wrap to a small or negative one.
+qint64 padded(quint32 length)
 {
-    return int((length + 3) & ~3u);
+    return (qint64(length) + 3) & ~qint64(3);
 }
 
 } // namespace
@@ -51,6 +52,8 @@ PcapngReader::PcapngReader(const QString& path)
 PcapngReader::Status PcapngReader::open()
 {
     m_open = false;
+    m_layout = Layout();
+    m_layouts.clear();
     m_status = Status::Ok;
     m_warning = Status::Ok;
     m_errorText.clear();
@@ -83,6 +86,8 @@ PcapngReader::Status PcapngReader::open()
             status = readInterface(block);
             if (status != Status::Ok)
                 return status;
+            m_layout.interfaces = 1;
+            keepLayout();
             m_open = true;
             return Status::Ok;
         }
@@ -109,9 +114,10 @@ PcapngReader::Status PcapngReader::next(Record& record, bool withData)
             if (readSection(block) != Status::Ok)
                 return m_status;
         } else if (block.type == interfaceType) {
-            if ((m_interfaces == 0 ? readInterface(block) : skip(block)) != Status::Ok)
+            if ((m_layout.interfaces == 0 ? readInterface(block) : skip(block)) != Status::Ok)
                 return m_status;
-            ++m_interfaces;
+            ++m_layout.interfaces;
+            keepLayout();
         } else if (block.type == enhancedPacketType) {
             bool ours = false;
             if (readPacket(block, record, withData, ours) != Status::Ok)
@@ -143,6 +149,12 @@ bool PcapngReader::seek(qint64 blockOffset)
 {
     if (!m_open || blockOffset < 0 || blockOffset > m_file.size() || !m_file.seek(blockOffset))
         return false;
+    m_layout = Layout();
+    for (const auto& layout : m_layouts) {
+        if (layout.first > blockOffset)
+            break;
+        m_layout = layout.second;
+    }
     if (m_status != Status::Ok) {
         m_status = Status::Ok;
         m_errorText = m_warning == Status::Ok ? QString() : newerText();
@@ -193,7 +205,7 @@ PcapngReader::Status PcapngReader::readBlockHeader(Block& block)
         const quint32 magic = qFromLittleEndian<quint32>(head.constData() + 8);
         if (!knownByteOrder(magic))
             return damaged(start, QStringLiteral("a section of unknown byte order"));
-        m_bigEndian = magic == swappedByteOrderMagic;
+        m_layout.bigEndian = magic == swappedByteOrderMagic;
     } else {
         block.type = get32(head.constData());
     }
@@ -231,7 +243,8 @@ PcapngReader::Status PcapngReader::readSection(const Block& block)
         m_warning = Status::NewerVersion;
         m_errorText = newerText();
     }
-    m_interfaces = 0;
+    m_layout.interfaces = 0;
+    keepLayout();
     return Status::Ok;
 }
 
@@ -254,8 +267,7 @@ PcapngReader::Status PcapngReader::readInterface(const Block& block)
     m_interfaceName = QString::fromUtf8(options.value(optName));
     m_interfaceDescription = QString::fromUtf8(options.value(optDescription));
     const QByteArray resolution = options.value(optTimeResolution);
-    m_timeResolution = resolution.size() == 1 ? quint8(resolution.at(0)) : 6;
-    m_interfaces = 1;
+    m_layout.timeResolution = resolution.size() == 1 ? quint8(resolution.at(0)) : 6;
     return Status::Ok;
 }
 
@@ -271,9 +283,9 @@ PcapngReader::Status PcapngReader::readPacket(const Block& block, Record& record
     const quint32 interface = get32(fixed.constData());
     const quint64 time = (quint64(get32(fixed.constData() + 4)) << 32) | get32(fixed.constData() + 8);
     const quint32 captured = get32(fixed.constData() + 12);
-    if (qint64(padded(captured)) > bodySize - packetFixed)
+    if (padded(captured) > bodySize - packetFixed)
         return damaged(start, QStringLiteral("a packet longer than its block"));
-    if (interface >= quint32(m_interfaces))
+    if (interface >= quint32(m_layout.interfaces))
         return damaged(start, QStringLiteral("a packet of interface %1, which was never described").arg(interface));
 
     QByteArray data;
@@ -344,26 +356,26 @@ bool PcapngReader::readOptions(const QByteArray& body, int from, QHash<quint16, 
             return false;
         if (!options.contains(code))
             options.insert(code, body.mid(at + 4, length));
-        at += 4 + padded(length);
+        at += 4 + int(padded(length));
     }
     return true;
 }
 
 quint16 PcapngReader::get16(const char* at) const
 {
-    return m_bigEndian ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
+    return m_layout.bigEndian ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
 }
 
 quint32 PcapngReader::get32(const char* at) const
 {
-    return m_bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
+    return m_layout.bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
 }
 
 // The high bit of the resolution picks a power of two, else of ten.
 qint64 PcapngReader::toMicroseconds(quint64 ticks) const
 {
-    const int exponent = m_timeResolution & 0x7F;
-    const long double perSecond = std::pow((m_timeResolution & 0x80) ? 2.0L : 10.0L, exponent);
+    const int exponent = m_layout.timeResolution & 0x7F;
+    const long double perSecond = std::pow((m_layout.timeResolution & 0x80) ? 2.0L : 10.0L, exponent);
     return qint64(std::llroundl(ticks * 1e6L / perSecond));
 }
 
@@ -390,6 +402,12 @@ PcapngReader::Status PcapngReader::truncated(qint64 blockOffset)
 PcapngReader::Status PcapngReader::damaged(qint64 blockOffset, const QString& what)
 {
     return fail(Status::Damaged, QStringLiteral("%1 is damaged at byte %2: %3").arg(m_file.fileName()).arg(blockOffset).arg(what));
+}
+
+void PcapngReader::keepLayout()
+{
+    if (m_layouts.isEmpty() || m_file.pos() > m_layouts.last().first)
+        m_layouts.append({ m_file.pos(), m_layout });
 }
 
 PcapngReader::Status PcapngReader::fail(Status status, const QString& text)

@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 // Reads a link recording (see PcapngBlocks) one record at a time, so a
 // recording of days is never held in memory. Whatever the file holds, it
@@ -53,6 +55,13 @@ private:
         quint32 type = 0;
         quint32 length = 0;
     };
+    // What the section and interface blocks read so far say about the
+    // blocks that follow them.
+    struct Layout {
+        bool bigEndian = false;
+        int interfaces = 0;
+        quint8 timeResolution = 6;
+    };
 
     Status readBlockHeader(Block& block);
     Status readSection(const Block& block);
@@ -69,12 +78,14 @@ private:
     Status truncated(qint64 blockOffset);
     Status damaged(qint64 blockOffset, const QString& what);
     Status fail(Status status, const QString& text);
+    void keepLayout();
 
     QFile m_file;
-    bool m_bigEndian = false;
     bool m_open = false;
-    int m_interfaces = 0;
-    quint8 m_timeResolution = 6;
+    Layout m_layout;
+    // Where each layout begins, so a seek back into an earlier section reads
+    // it in its own byte order.
+    QVector<QPair<qint64, Layout>> m_layouts;
     Status m_status = Status::Ok;
     Status m_warning = Status::Ok;
     QString m_errorText;

@@ -287,6 +287,8 @@ private slots:
                                                 << Status::Ok << 1 << Status::Damaged;
         QTest::newRow("packet longer than its block")
             << patched32(good, second + 20, 200) << Status::Ok << Status::Ok << 1 << Status::Damaged;
+        QTest::newRow("packet length near 4 GiB")
+            << patched32(good, second + 20, 0xE8000000) << Status::Ok << Status::Ok << 1 << Status::Damaged;
         QTest::newRow("packet of an interface never described")
             << patched32(good, second + 8, 1) << Status::Ok << Status::Ok << 1 << Status::Damaged;
         QTest::newRow("packet before the interface")
@@ -344,6 +346,31 @@ private slots:
             QCOMPARE(reader.next(record), end);
         } else {
             QCOMPARE(reader.errorText(), QString());
+        }
+    }
+
+    // A file may hold several sections, each in its own byte order; a record
+    // found again by its offset is read in the order of its own section.
+    void seekBackAcrossSections()
+    {
+        QTemporaryDir dir;
+        const QString path = written(dir, bigEndian(goodFile()) + goodFile() + bigEndian(goodFile()));
+        QVERIFY(!path.isEmpty());
+        PcapngReader reader(path);
+        QCOMPARE(reader.open(), Status::Ok);
+        QList<qint64> offsets;
+        QList<Record> records;
+        Record record;
+        for (qint64 at = reader.offset(); reader.next(record) == Status::Ok; at = reader.offset()) {
+            offsets.append(at);
+            records.append(record);
+        }
+        QCOMPARE(records.size(), 9);
+        for (int i = offsets.size() - 1; i >= 0; --i) {
+            QVERIFY(reader.seek(offsets.at(i)));
+            QCOMPARE(reader.next(record), Status::Ok);
+            compareRecord(record, records.at(i));
+            compareRecord(record, records.at(i % 3));
         }
     }
 
