@@ -52,6 +52,8 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
         }
         if (ActionOptions.contains(name)) {
             options.actions.append({ ActionOptions.value(name), value });
+        } else if (name == "--record") {
+            options.recordPath = value;
         } else if (name == Timeout) {
             bool ok = false;
             options.timeoutSeconds = value.toInt(&ok);
@@ -87,6 +89,7 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
 
 QString CatOptions::usage()
 {
-    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S] IFACE ADDRESS"
+    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S]"
+           " [--record FILE] IFACE ADDRESS"
            " | [--events] [--speed N|max] replay FILE | --version";
 }

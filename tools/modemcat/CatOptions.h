@@ -25,6 +25,7 @@ struct CatOptions
     int replaySpeed = 1; // ReplayClock::maxSpeed: as fast as it goes
     QString interfaceName;
     QString address;
+    QString recordPath; // every byte both ways and the link's events go here
     bool help = false;
     bool version = false;
 

@@ -2,7 +2,9 @@
 
 #include "AbstractConnection.h"
 #include "ConnectionFactory.h"
+#include "BuildIdentity.h"
 #include "EventPrinter.h"
+#include "LinkRecorder.h"
 #include "Modem.h"
 #include "ReplayConnection.h"
 #include "StdinReader.h"
@@ -39,6 +41,7 @@ ModemCat::ModemCat(const CatOptions& options, QObject* parent)
     , options(options)
     , modem(nullptr)
     , replay(nullptr)
+    , recorder(nullptr)
     , reader(new StdinReader(this))
     , printer(nullptr)
     , err(stderr)
@@ -75,6 +78,8 @@ ModemCat::~ModemCat()
     }
     delete printer;
     delete modem;
+    // Last: the link's closing is recorded, and the file is whole when we end.
+    delete recorder;
 }
 
 bool ModemCat::start(QString& error)
@@ -83,6 +88,14 @@ bool ModemCat::start(QString& error)
     if (!connection) {
         error = "unknown interface " + options.interfaceName;
         return false;
+    }
+    if (!options.recordPath.isEmpty()) {
+        LinkRecorder::Options recording;
+        recording.fixedPath = options.recordPath;
+        recording.application = BuildIdentity::versionText("modemcat").trimmed();
+        // Before the driver, which writes as soon as the link is up.
+        recorder = new LinkRecorder(connection, recording);
+        connect(recorder, &LinkRecorder::stopped, this, &ModemCat::recordingStoppedSlot);
     }
     modem = new Modem(connection);
     if (options.events) {
@@ -325,4 +338,11 @@ void ModemCat::fail(int exitCode, const QString& message)
     err << "modemcat: " << message << "\n";
     err.flush();
     emit finished(exitCode);
+}
+
+void ModemCat::recordingStoppedSlot(const QString& reason)
+{
+    // The data goes on: a recording is a by-product.
+    err << "modemcat: " << reason << "\n";
+    err.flush();
 }

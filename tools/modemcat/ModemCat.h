@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class EventPrinter;
+class LinkRecorder;
 class Modem;
 class ReplayConnection;
 class StdinReader;
@@ -54,6 +55,7 @@ private slots:
     void bytesLostSlot(qint64 bytes);
     void errorSlot(const QString& text);
     void replayEndedSlot();
+    void recordingStoppedSlot(const QString& reason);
 
 private:
     void nextAction();
@@ -65,6 +67,7 @@ private:
     // Set when the link is a recording: it ends at the recording's end,
     // whatever standard input does.
     ReplayConnection* replay;
+    LinkRecorder* recorder;
     StdinReader* reader;
     EventPrinter* printer;
     QTextStream err;
