@@ -115,6 +115,51 @@ private slots:
         QVERIFY(!replayErr.contains("modemcat:"));
     }
 
+    // A run recorded with --record through the simulator, with user data
+    // full of "+" runs both ways, replays to the receiving side's output.
+    void recordedRunReplaysToTheSameOutput()
+    {
+        SimulatorProcess sim({ "--bitrate", "100000" });
+        QVERIFY(sim.start());
+        const QString path = dir.filePath("recorded.pcapng");
+        QByteArray data;
+        for (int run = 1; run <= 6; ++run)
+            data += QByteArray(run, '+') + " run of " + QByteArray::number(run) + "\r\n";
+        data = data.repeated(10);
+        auto receiver = startCat({ "--events", "--record", path, "tcp", sim.tcpAddress(2) });
+        QVERIFY(receiver);
+        QByteArray heard;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                heard += receiver->readAllStandardError();
+                return heard.contains("switchedToDataMode\n");
+            },
+            WaitMs));
+        auto sender = startCat({ "tcp", sim.tcpAddress(1) });
+        QVERIFY(sender);
+        sender->write(data);
+        sender->closeWriteChannel();
+        QByteArray liveOut;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                liveOut += receiver->readAllStandardOutput();
+                return liveOut.size() >= data.size();
+            },
+            WaitMs));
+        QVERIFY(sender->waitForFinished(WaitMs));
+        receiver->closeWriteChannel();
+        QVERIFY(receiver->waitForFinished(WaitMs));
+        QCOMPARE(receiver->exitCode(), 0);
+        liveOut += receiver->readAllStandardOutput();
+        QCOMPARE(liveOut, data);
+
+        auto replay = startCat({ "--speed", "max", "replay", path });
+        QVERIFY(replay);
+        QVERIFY(replay->waitForFinished(WaitMs));
+        QCOMPARE(replay->exitCode(), 0);
+        QCOMPARE(replay->readAllStandardOutput(), liveOut);
+    }
+
     // What is whole is printed; what was wrong is said; the exit code tells.
     void brokenRecordings_data()
     {
