@@ -183,7 +183,9 @@ void ReplayConnection::seek(qint64 positionUs)
 {
     if (!m_reader)
         return;
-    const qint64 target = m_startUs + qMax<qint64>(0, positionUs);
+    qint64 target = m_startUs + qMax<qint64>(0, positionUs);
+    if (m_endUs >= 0)
+        target = qMin(target, m_endUs);
     IndexEntry from = m_index.first();
     for (const IndexEntry& entry : qAsConst(m_index)) {
         if (entry.timeUs > target)

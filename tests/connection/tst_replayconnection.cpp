@@ -143,42 +143,61 @@ private slots:
         QTRY_COMPARE(got, QByteArray("012345"));
     }
 
-    // A seek to the middle plays the second half and only that, also where
-    // the file is long enough to need its index.
+    // A seek plays from the first chunk at or after the time sought and only
+    // from there: into the middle, also where the file is long enough to
+    // need its index, and back again once the replay has ended.
     void seekPlaysFromThere_data()
     {
         QTest::addColumn<int>("chunkSize");
-        QTest::newRow("small chunks") << 10;
-        QTest::newRow("chunks past several index steps") << 60000;
+        QTest::addColumn<bool>("playToTheEndFirst");
+        QTest::addColumn<double>("seekSeconds");
+        QTest::addColumn<int>("firstChunk");
+        QTest::newRow("middle, small chunks") << 10 << false << 149.5 << 150;
+        QTest::newRow("middle, past several index steps") << 60000 << false << 149.5 << 150;
+        QTest::newRow("exactly on a chunk") << 10 << false << 200.0 << 200;
+        QTest::newRow("back to the start after the end") << 10 << true << 0.0 << 0;
+        QTest::newRow("back into an early index step after the end") << 60000 << true << 10.5 << 11;
+        QTest::newRow("past the end: the end") << 10 << false << 1000.0 << 299;
     }
     void seekPlaysFromThere()
     {
         QFETCH(int, chunkSize);
+        QFETCH(bool, playToTheEndFirst);
+        QFETCH(double, seekSeconds);
+        QFETCH(int, firstChunk);
         constexpr int chunks = 300;
+        constexpr qint64 length = qint64(chunks - 1) * 1000000;
         CraftedRecording recording;
-        QByteArray secondHalf;
+        QByteArray expected;
         for (int i = 0; i < chunks; ++i) {
             QByteArray chunk = QByteArray::number(i).rightJustified(chunkSize, '.');
             recording.received(qint64(i) * 1000000, chunk);
-            if (i >= chunks / 2)
-                secondHalf += chunk;
+            if (i >= firstChunk)
+                expected += chunk;
         }
         ReplayConnection link(saved("long.pcapng", recording.file()));
         QByteArray got;
         drain(link, got);
         QSignalSpy duration(&link, &ReplayConnection::durationKnown);
-        link.setPaused(true);
-        QVERIFY(link.open());
-        QVERIFY(duration.count() || duration.wait(5000));
-        QCOMPARE(link.durationUs(), qint64(chunks - 1) * 1000000);
-        link.seek(link.durationUs() / 2 + 500000);
-        QCOMPARE(link.positionUs(), link.durationUs() / 2 + 500000);
         QSignalSpy eof(&link, &AbstractConnection::eof);
         link.setSpeed(ReplayClock::maxSpeed);
+        link.setPaused(!playToTheEndFirst);
+        QVERIFY(link.open());
+        QVERIFY(duration.count() || duration.wait(5000));
+        QCOMPARE(link.durationUs(), length);
+        if (playToTheEndFirst) {
+            QVERIFY(eof.count() || eof.wait(5000));
+            link.setPaused(true);
+        }
+        got.clear();
+        eof.clear();
+        const qint64 target = qint64(seekSeconds * 1e6);
+        link.seek(target);
+        QCOMPARE(link.positionUs(), qMin(target, length));
         link.setPaused(false);
-        QVERIFY(eof.wait(5000));
-        QCOMPARE(got.size(), secondHalf.size());
-        QVERIFY(got == secondHalf);
+        QVERIFY(eof.count() || eof.wait(5000));
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
     }
 
     // The host's writes are taken and reported written, so the driver goes on,
