@@ -4,6 +4,8 @@
 #include "Modem.h"
 #include "RecordingSettings.h"
 #include "RecordingSwitch.h"
+#include "ReplayBar.h"
+#include "ReplayConnection.h"
 #include "ShellLog.h"
 #include "ui_ServiceWidget.h"
 
@@ -69,6 +71,8 @@ void ServiceWidget::setService(AbstractService* service)
         recordSwitch = new RecordingSwitch(service->modem->connection(), this);
         ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->reconnectPushButton) + 1, recordSwitch);
         connect(recordSwitch, &RecordingSwitch::message, this, &ServiceWidget::showMessage);
+        if (auto* replay = qobject_cast<ReplayConnection*>(service->modem->connection()))
+            ui->widgetLayout->insertWidget(1, new ReplayBar(replay, this));
     }
     connect(ui->statusIconLabel, &StatusIconLabel::clicked, this, &ServiceWidget::statusIconLabelClicked);
     m_trackingSubWindow = nullptr;
