@@ -4,6 +4,7 @@
 #include "CommandSession.h"
 #include "Modem.h"
 #include "ModemProtocol.h"
+#include "MqttClient.h"
 
 namespace {
 // Until the modem tells its own, the speed of sound the modems start with.
@@ -46,6 +47,7 @@ ModemPublisher::ModemPublisher(Modem* modem, const QString& link, const BridgeTo
     connect(modem, &Modem::commandSent, this, &ModemPublisher::commandSentSlot);
     connect(modem, &Modem::commandAnswerAvailable, this, &ModemPublisher::commandAnswerSlot);
     connect(modem, &Modem::switchedToDataMode, this, &ModemPublisher::dataModeSlot);
+    connect(client, &MqttClient::connectedChanged, this, &ModemPublisher::brokerSlot);
     if (options.readsData)
         connect(modem, &Modem::readyRead, this, &ModemPublisher::dataSlot);
     // Attached to a link that is already up: say so now, not at its next change.
@@ -59,14 +61,26 @@ void ModemPublisher::publish(BridgeTopics::Kind kind, const QJsonObject& fields)
     topics.publish(client, link, kind, fields);
 }
 
+void ModemPublisher::brokerSlot(bool connected)
+{
+    if (!connected)
+        return;
+    if (!linkState.isEmpty())
+        publish(BridgeTopics::LinkState, { { "link", linkState } });
+    if (!status.isEmpty())
+        publish(BridgeTopics::ModemStatus, status);
+}
+
 void ModemPublisher::linkUpSlot()
 {
-    publish(BridgeTopics::LinkState, { { "link", "up" } });
+    linkState = "up";
+    publish(BridgeTopics::LinkState, { { "link", linkState } });
 }
 
 void ModemPublisher::linkDownSlot()
 {
-    publish(BridgeTopics::LinkState, { { "link", "down" } });
+    linkState = "down";
+    publish(BridgeTopics::LinkState, { { "link", linkState } });
     sentCommands.clear();
     answers.clear();
 }

@@ -35,6 +35,8 @@ public:
     void publish(BridgeTopics::Kind kind, const QJsonObject& fields);
 
 private:
+    // A broker that restarted without its store lost the retained values.
+    void brokerSlot(bool connected);
     void linkUpSlot();
     void linkDownSlot();
     void acousticStatusSlot(const QString& text);
@@ -65,6 +67,7 @@ private:
     MqttClient* client;
     const Options options;
     QJsonObject status;
+    QString linkState;
     int soundSpeed;
     int lastFix = 0;
     QStringList sentCommands;

@@ -64,16 +64,19 @@ bool MqttClient::start(const BridgeSettings& settings, const QString& willTopic,
     if (result == MOSQ_ERR_SUCCESS && !willTopic.isEmpty())
         result = mosquitto_will_set(handle, local(willTopic).constData(), willPayload.size(),
                                     willPayload.constData(), 1, true);
-    if (result == MOSQ_ERR_SUCCESS) {
-        // A broker that is down now is no failure: the network thread keeps
-        // trying with back-off.
-        const int connectResult = mosquitto_connect_async(handle, local(settings.host).constData(), settings.port,
-                                                          settings.keepAliveSeconds);
-        if (connectResult != MOSQ_ERR_SUCCESS && connectResult != MOSQ_ERR_ERRNO)
-            result = connectResult;
-    }
+    // The network thread runs before the first attempt: a first attempt
+    // refused at once would otherwise leave it without a connection to keep
+    // retrying. A broker that is down now is no failure.
     if (result == MOSQ_ERR_SUCCESS)
         result = mosquitto_loop_start(handle);
+    if (result == MOSQ_ERR_SUCCESS) {
+        const int connectResult = mosquitto_connect_async(handle, local(settings.host).constData(), settings.port,
+                                                          settings.keepAliveSeconds);
+        if (connectResult != MOSQ_ERR_SUCCESS && connectResult != MOSQ_ERR_ERRNO) {
+            result = connectResult;
+            mosquitto_loop_stop(handle, true);
+        }
+    }
     if (result != MOSQ_ERR_SUCCESS) {
         error = QString::fromLocal8Bit(mosquitto_strerror(result));
         mosquitto_destroy(handle);
@@ -168,12 +171,10 @@ void MqttClient::connectedSlot(int result)
     connected = true;
     for (const Subscription& subscription : qAsConst(subscriptions))
         mosquitto_subscribe(handle, nullptr, local(subscription.pattern).constData(), subscription.qos);
-    emit connectedChanged(true);
-    while (connected && !queue.isEmpty()) {
-        if (!send(queue.first()))
-            break;
+    // What waited goes first: what the owners publish on the news is newer.
+    while (!queue.isEmpty() && send(queue.first()))
         queue.removeFirst();
-    }
+    emit connectedChanged(true);
 }
 
 void MqttClient::disconnectedSlot(int result)
