@@ -32,6 +32,8 @@ ModemPublisher::ModemPublisher(Modem* modem, const QString& link, const BridgeTo
     connect(modem, &Modem::connected, this, &ModemPublisher::linkUpSlot);
     connect(modem, &Modem::disconnected, this, &ModemPublisher::linkDownSlot);
     connect(modem, &Modem::connectionFailed, this, &ModemPublisher::linkDownSlot);
+    // A modem closed with its window says nothing more of its link.
+    connect(modem, &QObject::destroyed, this, &ModemPublisher::linkDownSlot);
     connect(modem, &Modem::acousticLinkStatusAvailable, this, &ModemPublisher::acousticStatusSlot);
     connect(modem, &Modem::localAddressAvailable, this, &ModemPublisher::localAddressSlot);
     connect(modem, &Modem::remoteAddressAvailable, this, &ModemPublisher::remoteAddressSlot);
@@ -79,6 +81,8 @@ void ModemPublisher::linkUpSlot()
 
 void ModemPublisher::linkDownSlot()
 {
+    if (linkState == "down")
+        return; // every retry of a dead link fails again
     linkState = "down";
     publish(BridgeTopics::LinkState, { { "link", linkState } });
     sentCommands.clear();
