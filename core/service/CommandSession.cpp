@@ -14,6 +14,9 @@ CommandSession::CommandSession(Modem* modem, QObject* parent)
     connect(modem, &Modem::switchedToDataMode, this, &CommandSession::dataModeSlot);
     connect(modem, &Modem::switchToCommandModeFailed, this, &CommandSession::commandModeFailedSlot);
     connect(modem, &Modem::disconnected, this, &CommandSession::linkLostSlot);
+    answerTimer.setSingleShot(true);
+    answerTimer.setInterval(AnswerTimeoutMs);
+    connect(&answerTimer, &QTimer::timeout, this, &CommandSession::timeoutSlot);
 }
 
 bool CommandSession::run(const QStringList& commands)
@@ -22,6 +25,7 @@ bool CommandSession::run(const QStringList& commands)
         return false;
     pending = commands;
     answers.clear();
+    failure.clear();
     returning = false;
     running = modem->switchToCommandMode();
     return running;
@@ -59,10 +63,12 @@ void CommandSession::commandModeSlot()
         return;
     if (pending.isEmpty()) {
         returning = true;
+        answerTimer.stop();
         modem->switchToDataMode();
         return;
     }
     modem->sendCommand(pending.first());
+    answerTimer.start();
 }
 
 void CommandSession::answerSlot(const QString& answer)
@@ -78,7 +84,10 @@ void CommandSession::dataModeSlot()
     if (!running || !returning)
         return;
     end();
-    emit finished(answers);
+    if (failure.isEmpty())
+        emit finished(answers);
+    else
+        emit failed(failure);
 }
 
 void CommandSession::commandModeFailedSlot()
@@ -97,8 +106,17 @@ void CommandSession::linkLostSlot()
     emit failed("the link to the modem was lost");
 }
 
+// The modem goes back to data mode all the same, so the link carries data again.
+void CommandSession::timeoutSlot()
+{
+    failure = "the modem did not answer " + pending.first();
+    pending.clear();
+    commandModeSlot();
+}
+
 void CommandSession::end()
 {
+    answerTimer.stop();
     running = false;
     returning = false;
     pending.clear();

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 class Modem;
 
@@ -17,6 +18,9 @@ class CommandSession : public QObject
 
 public:
     using Answers = QList<QPair<QString, QString>>; // command, answer
+
+    // A modem that has not answered a command by then is not going to.
+    static constexpr int AnswerTimeoutMs = 5000;
 
     explicit CommandSession(Modem* modem, QObject* parent = nullptr);
 
@@ -39,11 +43,14 @@ private:
     void dataModeSlot();
     void commandModeFailedSlot();
     void linkLostSlot();
+    void timeoutSlot();
     void end();
 
     QPointer<Modem> modem;
     QStringList pending;
     Answers answers;
+    QTimer answerTimer;
+    QString failure; // set when the session gave up while returning to data mode
     bool running = false;
     bool returning = false;
 };

@@ -78,6 +78,19 @@ private:
         return data;
     }
 
+    // The bridge subscribes once the broker took it: until a refusal comes
+    // back for a probe, a command could be published before anyone listens.
+    static bool listening(const MqttBroker& broker, MqttSubscriber& errors, const QString& link)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (!broker.publish(link + "/send/download", "probe").isEmpty())
+                return false;
+            if (!errors.waitFor(link + "/error", { { "command", "download" } }, 500).isEmpty())
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     // The driver's trace of every byte would bury a failure.
     void initTestCase() { QLoggingCategory::setFilterRules("oxa.*.debug=false"); }
@@ -229,17 +242,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bridge.client()->isConnected(), WaitMs);
         MqttSubscriber subscriber(broker, { "test/ship/near/error" });
         QCOMPARE(subscriber.start(), QString());
-        // The listener subscribes on the broker's connect: a first message
-        // confirms it hears, so the malformed one is not lost before that.
-        QSignalSpy sent(modem.get(), &Modem::instantMessageSent);
-        QTRY_VERIFY_WITH_TIMEOUT(broker.publish("test/ship/near/send/message", R"({"text":"hi"})").isEmpty()
-                                     && sent.wait(1000),
-                                 WaitMs);
+        QVERIFY(listening(broker, subscriber, "test/ship/near"));
 
         QCOMPARE(broker.publish("test/ship/near/send/" + command, payload), QString());
-        const QJsonObject refusal = subscriber.waitFor("test/ship/near/error", { { "command", command } });
+        const QJsonObject refusal = subscriber.waitFor("test/ship/near/error", { { "command", command },
+                                                                               { "topic", "test/ship/near/send/" + command } });
         QCOMPARE(refusal.value("reason").toString(), reason);
-        QCOMPARE(refusal.value("topic").toString(), "test/ship/near/send/" + command);
+    }
+
+    // Once allowed, a setting reaches the modem, which a download then
+    // shows; one the modem refuses comes back with the modem's own answer.
+    void settingChangedWhenAllowed()
+    {
+        MqttBroker broker;
+        QCOMPARE(broker.start(), QString());
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        BridgeSettings settings = settingsFor(broker, "ship");
+        settings.acceptSettings = settings.acceptDownload = true;
+        StationBridge bridge;
+        QString error;
+        QVERIFY2(bridge.start(settings, error), qPrintable(error));
+        bridge.attach(modem.get(), "near", false);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge.client()->isConnected(), WaitMs);
+        MqttSubscriber subscriber(broker, { "test/ship/near/#" });
+        QCOMPARE(subscriber.start(), QString());
+
+        QVERIFY(listening(broker, subscriber, "test/ship/near"));
+        QSignalSpy sent(modem.get(), &Modem::commandSent);
+        QSignalSpy dataMode(modem.get(), &Modem::switchedToDataMode);
+        QCOMPARE(broker.publish("test/ship/near/send/setting", R"({"key":"L","value":2})"), QString());
+        QVERIFY(dataMode.wait(WaitMs));
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.first().at(0).toString(), QString("!L2"));
+        QCOMPARE(broker.publish("test/ship/near/send/download", "{}"), QString());
+        const QJsonObject downloaded = subscriber.waitFor("test/ship/near/config").value("parameters").toObject();
+        QCOMPARE(downloaded.value("L").toString(), QString("2"));
+
+        QCOMPARE(broker.publish("test/ship/near/send/setting", R"({"key":"L","value":"9"})"), QString());
+        const QJsonObject refusal = subscriber.waitFor("test/ship/near/error", { { "command", "setting" } });
+        QCOMPARE(refusal.value("reason").toString(), QString("the modem answered !L9 with ERROR OUT OF RANGE"));
     }
 
     // A broker that is not there yet holds nothing up: the modem's link
