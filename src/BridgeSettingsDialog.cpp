@@ -55,6 +55,11 @@ BridgeSettings BridgeSettingsDialog::settings() const
     return s;
 }
 
+void BridgeSettingsDialog::showState(const QString& text)
+{
+    ui->stateLabel->setText(text);
+}
+
 void BridgeSettingsDialog::accept()
 {
     const BridgeSettings s = settings();

@@ -21,6 +21,8 @@ public:
     ~BridgeSettingsDialog() override;
 
     BridgeSettings settings() const;
+    // How the bridge fares now, in a sentence.
+    void showState(const QString& text);
 
 public slots:
     void accept() override;

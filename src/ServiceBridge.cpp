@@ -6,6 +6,7 @@
 #include "BridgeSettingsDialog.h"
 #include "BridgeTopics.h"
 #include "Modem.h"
+#include "MqttClient.h"
 #include "ShellLog.h"
 
 #include <QAction>
@@ -52,6 +53,17 @@ StationBridge& ServiceBridge::bridge()
     return station;
 }
 
+QString ServiceBridge::stateText() const
+{
+    if (!station.isStarted())
+        return tr("The bridge is off.");
+    const MqttClient* client = station.client();
+    const QString dropped = tr("%n message(s) dropped while the broker was away.", nullptr, int(client->dropped()));
+    if (client->isConnected())
+        return tr("Connected to the broker.") + " " + dropped;
+    return tr("Waiting for the broker; %n message(s) kept.", nullptr, client->queued()) + " " + dropped;
+}
+
 bool ServiceBridge::eventFilter(QObject* watched, QEvent* event)
 {
     // The window is added before its service is shown: look once the event
@@ -65,6 +77,7 @@ void ServiceBridge::configureSlot()
 {
     store->beginGroup(Group);
     BridgeSettingsDialog dialog(BridgeSettings::load(*store), area->window());
+    dialog.showState(stateText());
     if (dialog.exec() == QDialog::Accepted)
         dialog.settings().save(*store);
     store->endGroup();

@@ -23,6 +23,7 @@ public:
     // Starts or stops the bridge as the stored settings say.
     void apply();
     StationBridge& bridge();
+    QString stateText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
