@@ -86,7 +86,9 @@ while IFS= read -r elf; do
   ldd "$elf" >"$work/ldd.txt" 2>&1 || fail "ldd $elf"
   grep -q 'not found' "$work/ldd.txt" && { cat "$work/ldd.txt"; fail "$elf: library not found"; }
   for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(awk -v n="$needed" '$1 == n { print $3 }' "$work/ldd.txt")
+    # ldd names most libraries "name => path", but the dynamic loader (needed
+    # for thread-local storage) only by its path.
+    path=$(awk -v n="$needed" '$1 == n { print $3 } $1 ~ "/" n "$" { print $1 }' "$work/ldd.txt")
     [ -n "$path" ] || fail "$elf: $needed not resolved"
     case $path in "$root"/*) continue ;; esac
     package=$(owner "$path")
