@@ -16,13 +16,13 @@ VesselSensors::VesselSensors(QObject* parent)
     staleTimer.setInterval(250);
     connect(&staleTimer, &QTimer::timeout, this, &VesselSensors::staleCheckSlot);
     connect(nmea, &NmeaLink::lineAvailable, this, &VesselSensors::lineAvailableSlot);
-    connect(nmea, &NmeaLink::problem, this, &VesselSensors::problem);
-    connect(nmea, &NmeaLink::status, this, &VesselSensors::status);
     connect(gpsd, &GpsdLink::positionAvailable, this, &VesselSensors::positionAvailableSlot);
     connect(gpsd, &GpsdLink::headingAvailable, this, &VesselSensors::headingAvailableSlot);
     connect(gpsd, &GpsdLink::attitudeAvailable, this, &VesselSensors::attitudeAvailableSlot);
-    connect(gpsd, &GpsdLink::problem, this, &VesselSensors::problem);
-    connect(gpsd, &GpsdLink::status, this, &VesselSensors::status);
+    for (SensorLink* link : { static_cast<SensorLink*>(nmea), static_cast<SensorLink*>(gpsd) }) {
+        connect(link, &SensorLink::problem, this, &VesselSensors::problem);
+        connect(link, &SensorLink::status, this, &VesselSensors::status);
+    }
 }
 
 VesselSensors::~VesselSensors() = default;
