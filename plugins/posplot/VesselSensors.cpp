@@ -25,8 +25,6 @@ VesselSensors::VesselSensors(QObject* parent)
     }
 }
 
-VesselSensors::~VesselSensors() = default;
-
 void VesselSensors::start(const SensorSource& source)
 {
     stop();

@@ -23,7 +23,6 @@ public:
     static constexpr qint64 DefaultStaleMs = 3000;
 
     explicit VesselSensors(QObject* parent = nullptr);
-    ~VesselSensors() override;
 
     // Reads from this source from now on; the state starts afresh.
     void start(const SensorSource& source);
