@@ -1,21 +1,35 @@
 #ifndef BACKOFF_H
 #define BACKOFF_H
 
-// How long to wait before trying a lost source again: short at first, so a
-// restarted daemon is found at once, then longer, so one that stays away is
-// not hammered.
-class Backoff
+#include <QObject>
+#include <QTimer>
+
+// When to try a lost source again: soon at first, so a restarted daemon is
+// found at once, then later, so one that stays away is not hammered.
+class Backoff : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int FirstMs = 500;
     static constexpr int LastMs = 5000;
 
-    // The wait before the next try; each call doubles the next one up to LastMs.
-    int nextMs();
-    // A try succeeded: the next loss starts short again.
+    explicit Backoff(QObject* parent = nullptr);
+
+    // Schedules the next try (each wait twice the one before, up to LastMs)
+    // and says in words what failed and when it is tried again.
+    QString retryLater(const QString& source, const QString& why);
+    bool isWaiting() const { return timer.isActive(); }
+    void cancel() { timer.stop(); }
+    // A try succeeded: the next loss is tried again soon. Says so in words.
+    QString reached(const QString& source);
     void reset() { delayMs = FirstMs; }
 
+signals:
+    void retry();
+
 private:
+    QTimer timer;
     int delayMs = FirstMs;
 };
 

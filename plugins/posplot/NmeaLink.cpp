@@ -1,5 +1,6 @@
 #include "NmeaLink.h"
 
+#include "Backoff.h"
 #include "PosplotLog.h"
 
 #include <QNetworkDatagram>
@@ -9,11 +10,11 @@
 
 NmeaLink::NmeaLink(QObject* parent)
     : QObject(parent)
+    , backoff(new Backoff(this))
 {
-    retryTimer.setSingleShot(true);
     connectTimer.setSingleShot(true);
     connectTimer.setInterval(ConnectTimeoutMs);
-    connect(&retryTimer, &QTimer::timeout, this, &NmeaLink::openSlot);
+    connect(backoff, &Backoff::retry, this, &NmeaLink::openSlot);
     connect(&connectTimer, &QTimer::timeout, this, [this] { failedSlot(tr("no answer")); });
 }
 
@@ -27,14 +28,14 @@ void NmeaLink::start(const SensorSource& newSource)
     stop();
     source = newSource;
     running = true;
-    backoff.reset();
+    backoff->reset();
     openSlot();
 }
 
 void NmeaLink::stop()
 {
     running = false;
-    retryTimer.stop();
+    backoff->cancel();
     close();
 }
 
@@ -101,9 +102,7 @@ void NmeaLink::openSlot()
 void NmeaLink::connectedSlot()
 {
     connectTimer.stop();
-    backoff.reset();
-    qCDebug(lcPosplot) << "Vessel sensors reading" << source.describe();
-    emit status(tr("Reading %1").arg(source.describe()));
+    emit status(backoff->reached(source.describe()));
 }
 
 void NmeaLink::readyReadSlot()
@@ -132,12 +131,8 @@ void NmeaLink::deliver(const QList<QByteArray>& got)
 
 void NmeaLink::failedSlot(const QString& why)
 {
-    if (!running || retryTimer.isActive())
+    if (!running || backoff->isWaiting())
         return;
     close();
-    const int waitMs = backoff.nextMs();
-    const QString text = tr("%1: %2; trying again in %3 s").arg(source.describe(), why).arg(waitMs / 1000.0);
-    qCDebug(lcPosplot) << "Vessel sensors:" << text;
-    retryTimer.start(waitMs);
-    emit problem(text);
+    emit problem(backoff->retryLater(source.describe(), why));
 }

@@ -1,13 +1,13 @@
 #ifndef NMEALINK_H
 #define NMEALINK_H
 
-#include "Backoff.h"
 #include "NmeaLineBuffer.h"
 #include "SensorSource.h"
 
 #include <QObject>
 #include <QTimer>
 
+class Backoff;
 class QSerialPort;
 class QTcpSocket;
 class QUdpSocket;
@@ -48,8 +48,7 @@ private:
 
     SensorSource source;
     bool running = false;
-    Backoff backoff;
-    QTimer retryTimer;
+    Backoff* backoff;
     QTimer connectTimer;
     NmeaLineBuffer lines;
     QTcpSocket* tcp = nullptr;

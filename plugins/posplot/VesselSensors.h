@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+class GpsdLink;
 class NmeaLink;
 
 // The ship's own sensors, read from one source at a time: where the vessel
@@ -42,6 +43,9 @@ signals:
 
 private slots:
     void lineAvailableSlot(const QByteArray& line);
+    void positionAvailableSlot(double latitude, double longitude, const QDateTime& time);
+    void headingAvailableSlot(double heading);
+    void attitudeAvailableSlot(double pitch, double roll);
 
 private:
     SensorSource current;
@@ -51,6 +55,7 @@ private:
     int dropped = 0;
     QString dropReason;
     NmeaLink* nmea;
+    GpsdLink* gpsd;
 };
 
 #endif

@@ -1,0 +1,139 @@
+#include "GpsdLink.h"
+
+#include "Backoff.h"
+#include "PosplotLog.h"
+
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <gps.h>
+
+#include <cmath>
+
+namespace {
+const char* const TpvReport = "{\"class\":\"TPV\"";
+const char* const AttReport = "{\"class\":\"ATT\"";
+} // namespace
+
+// One connection to the daemon. Closed when the last holder lets go, which
+// may be the opening thread's leftovers long after the link gave up on it.
+struct GpsdSession
+{
+    gps_data_t data {};
+    int result = -1;
+    int error = 0;
+
+    ~GpsdSession()
+    {
+        if (result == 0)
+            gps_close(&data);
+    }
+};
+
+GpsdLink::GpsdLink(QObject* parent)
+    : QObject(parent)
+    , backoff(new Backoff(this))
+{
+    connect(backoff, &Backoff::retry, this, &GpsdLink::openSlot);
+}
+
+GpsdLink::~GpsdLink()
+{
+    stop();
+}
+
+void GpsdLink::start(const SensorSource& newSource)
+{
+    stop();
+    source = newSource;
+    running = true;
+    backoff->reset();
+    openSlot();
+}
+
+void GpsdLink::stop()
+{
+    running = false;
+    backoff->cancel();
+    close();
+}
+
+void GpsdLink::close()
+{
+    // A thread still opening finishes on its own; what it opened is closed then.
+    opening.reset();
+    delete notifier;
+    notifier = nullptr;
+    session.reset();
+}
+
+void GpsdLink::openSlot()
+{
+    close();
+    auto attempt = std::make_shared<GpsdSession>();
+    opening = attempt;
+    const QByteArray hostName = source.host.toUtf8();
+    const QByteArray portName = QByteArray::number(source.port);
+    QThread* thread = QThread::create([attempt, hostName, portName] {
+        attempt->result = gps_open(hostName.constData(), portName.constData(), &attempt->data);
+        attempt->error = errno;
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, attempt] { opened(attempt); });
+    thread->start();
+}
+
+void GpsdLink::opened(const std::shared_ptr<GpsdSession>& attempt)
+{
+    if (attempt != opening)
+        return;
+    opening.reset();
+    if (attempt->result != 0)
+        return failed(QString::fromLocal8Bit(gps_errstr(attempt->error)));
+    session = attempt;
+    if (gps_stream(&session->data, WATCH_ENABLE | WATCH_JSON, nullptr) != 0)
+        return failed(tr("it does not take the watch request"));
+    notifier = new QSocketNotifier(session->data.gps_fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &GpsdLink::readSlot);
+    emit status(backoff->reached(source.describe()));
+}
+
+void GpsdLink::readSlot()
+{
+    // The notifier said readable, so the first read does not wait; the
+    // library may then hold more whole messages than one read takes.
+    do {
+        // Some of the library's "set" flags outlive the report that set them:
+        // the report's class tells what this one is.
+        char report[32] = {};
+        if (gps_read(&session->data, report, sizeof report) < 0)
+            return failed(tr("connection lost"));
+        const gps_data_t& data = session->data;
+        const QByteArray kind(report);
+        if (kind.startsWith(TpvReport) && (data.set & LATLON_SET) && data.fix.mode >= MODE_2D && std::isfinite(data.fix.latitude)
+            && std::isfinite(data.fix.longitude)) {
+            QDateTime time;
+            if (data.set & TIME_SET) {
+                time = QDateTime::fromMSecsSinceEpoch(qint64(data.fix.time.tv_sec) * 1000 + data.fix.time.tv_nsec / 1000000,
+                                                      Qt::UTC);
+            }
+            emit positionAvailable(data.fix.latitude, data.fix.longitude, time);
+        }
+        // The attitude shares its memory with other reports: only read in its own.
+        if (kind.startsWith(AttReport) && (data.set & ATTITUDE_SET)) {
+            if (std::isfinite(data.attitude.heading))
+                emit headingAvailable(data.attitude.heading);
+            if (std::isfinite(data.attitude.pitch) && std::isfinite(data.attitude.roll))
+                emit attitudeAvailable(data.attitude.pitch, data.attitude.roll);
+        }
+        // A receiver may have stopped this link.
+    } while (session && gps_waiting(&session->data, 0));
+}
+
+void GpsdLink::failed(const QString& why)
+{
+    if (!running || backoff->isWaiting())
+        return;
+    close();
+    emit problem(backoff->retryLater(source.describe(), why));
+}
