@@ -158,12 +158,18 @@ void GeoreferencePanel::openSettings()
     GeoreferenceSettingsDialog dialog(this);
     QSettings settings;
     dialog.setSetup(GeoreferenceSetup::load(settings));
+    dialog.setSource(SensorSource::load(settings));
     if (dialog.exec() != QDialog::Accepted)
         return;
     setup = dialog.setup();
     setup.save(settings);
-    if (isOn())
-        applyOutput();
+    const SensorSource source = dialog.source();
+    source.save(settings);
+    if (!isOn())
+        return;
+    applyOutput();
+    if (source != vessel->source())
+        vessel->start(source);
 }
 
 void GeoreferencePanel::addFix(double x, double y, double z, bool compensated)

@@ -1,5 +1,7 @@
 #include "GeoreferenceSettingsDialog.h"
 
+#include "SensorSourceEditor.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -48,6 +50,7 @@ GeoreferenceSettingsDialog::GeoreferenceSettingsDialog(QWidget* parent)
     setObjectName("georeferenceSettingsDialog");
     setWindowTitle(tr("Georeferencing settings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sourcePage());
     layout->addWidget(geometryPage());
     layout->addWidget(outputPage());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -55,6 +58,15 @@ GeoreferenceSettingsDialog::GeoreferenceSettingsDialog(QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     setSetup(GeoreferenceSetup());
+}
+
+QWidget* GeoreferenceSettingsDialog::sourcePage()
+{
+    sourceEditor = new SensorSourceEditor;
+    auto* box = new QGroupBox(tr("Vessel sensors"));
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(sourceEditor);
+    return box;
 }
 
 QWidget* GeoreferenceSettingsDialog::geometryPage()
@@ -160,4 +172,20 @@ GeoreferenceSetup GeoreferenceSettingsDialog::setup() const
     o.allInterfaces = allInterfaces->isChecked();
     o.sendVessel = sendVessel->isChecked();
     return setup;
+}
+
+void GeoreferenceSettingsDialog::setSource(const SensorSource& source)
+{
+    sourceEditor->setSource(source);
+}
+
+SensorSource GeoreferenceSettingsDialog::source() const
+{
+    return sourceEditor->source();
+}
+
+void GeoreferenceSettingsDialog::accept()
+{
+    if (sourceEditor->problem().isEmpty())
+        QDialog::accept();
 }

@@ -2,6 +2,7 @@
 #define GEOREFERENCESETTINGSDIALOG_H
 
 #include "GeoreferenceSetup.h"
+#include "SensorSource.h"
 
 #include <QDialog>
 
@@ -9,9 +10,11 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
+class SensorSourceEditor;
 
-// Collects how the transducer and the GPS antenna sit on the vessel, when
-// sensor data is too old, and where the NMEA output goes; hands it back as a
+// Collects where the vessel's sensors are read from, how the transducer and
+// the GPS antenna sit on the vessel, when sensor data is too old, and where
+// the NMEA output goes; hands it back as a SensorSource and a
 // GeoreferenceSetup.
 class GeoreferenceSettingsDialog : public QDialog
 {
@@ -22,11 +25,19 @@ public:
 
     void setSetup(const GeoreferenceSetup& setup);
     GeoreferenceSetup setup() const;
+    void setSource(const SensorSource& source);
+    SensorSource source() const;
+
+public slots:
+    // Only a source that can be used closes the dialog.
+    void accept() override;
 
 private:
+    QWidget* sourcePage();
     QWidget* geometryPage();
     QWidget* outputPage();
 
+    SensorSourceEditor* sourceEditor;
     QDoubleSpinBox* leverForward;
     QDoubleSpinBox* leverStarboard;
     QDoubleSpinBox* leverDown;

@@ -4,6 +4,7 @@
 #include "GeoreferenceSettingsDialog.h"
 #include "GeoreferenceSetup.h"
 #include "LocalTangentPlane.h"
+#include "ModalAnswerer.h"
 #include "NmeaSentence.h"
 #include "QuietLog.h"
 #include "SensorSource.h"
@@ -13,7 +14,12 @@
 #include "VesselSensors.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLayout>
 #include <QSettings>
 #include <QSignalSpy>
@@ -263,6 +269,43 @@ private slots:
         QCOMPARE(back.output.sendVessel, true);
         QCOMPARE(back.output.talker, setup.output.talker);
         QCOMPARE(back.output.udpHost, setup.output.udpHost);
+    }
+
+    // What the user sets in the dialog is kept and takes effect at once: the
+    // sensors move to the new port, the output opens; a source that cannot be
+    // used keeps the dialog open.
+    void settingsTakeEffect()
+    {
+        panel()->setOn(true);
+        const quint16 newSensorPort = freeUdpPort();
+        const quint16 tcpPort = freeTcpPort();
+        bool refused = false;
+        QStringList clipped;
+        ModalAnswerer answerer([&](QWidget* w) {
+            auto* dialog = qobject_cast<GeoreferenceSettingsDialog*>(w);
+            if (!dialog)
+                return;
+            clipped = clippedWidgets(dialog);
+            auto* port = dialog->findChild<QLineEdit*>("sensorPortLineEdit");
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            port->setText("no port");
+            ok->click();
+            refused = dialog->isVisible();
+            port->setText(QString::number(newSensorPort));
+            dialog->findChild<QSpinBox*>("tcpPortSpinBox")->setValue(tcpPort);
+            dialog->findChild<QDoubleSpinBox*>("leverDownSpinBox")->setValue(4.25);
+            ok->click();
+        });
+        child<QPushButton>("georeferenceSettingsButton")->click();
+        QVERIFY(refused);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join('\n')));
+        QCOMPARE(panel()->sensors()->source().port, newSensorPort);
+        QSettings settings;
+        QCOMPARE(SensorSource::load(settings).port, newSensorPort);
+        QCOMPARE(GeoreferenceSetup::load(settings).transform.leverDown, 4.25);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, tcpPort);
+        QVERIFY(client.waitForConnected(5000));
     }
 
     void nothingIsClipped_data()
