@@ -113,7 +113,8 @@ public:
             GeoreferencePanel* panel = window->findChild<GeoreferencePanel*>();
             panel->setOn(true);
             panel->findChild<QCheckBox*>("northUpCheckBox")->setChecked(mode == NorthUp);
-            const QByteArray sentences = NmeaSentence::compose("GPGGA,081542.00,5954.00000,N,01042.00000,E,1,08,0.9,10.0,M,,M,,")
+            const QByteArray sentences
+                = NmeaSentence::compose("GPGGA,081542.00,5954.00000,N,01042.00000,E,1,08,0.9,10.0,M,,M,,")
                 + NmeaSentence::compose("HEHDT,90.0,T") + NmeaSentence::compose("IIXDR,A,1.0,D,PTCH,A,-2.0,D,ROLL");
             QUdpSocket sender;
             QDeadlineTimer deadline(5000);

@@ -128,8 +128,10 @@ void GeoTrackPlot::fitEqualScale()
     if (pixels.width() < 1 || pixels.height() < 1)
         return;
     const double perPixel = qMax(2 * halfWidth / pixels.width(), 2 * halfHeight / pixels.height());
-    setAxisScale(QwtPlot::xBottom, centre.x() - perPixel * pixels.width() / 2, centre.x() + perPixel * pixels.width() / 2);
-    setAxisScale(QwtPlot::yLeft, centre.y() - perPixel * pixels.height() / 2, centre.y() + perPixel * pixels.height() / 2);
+    setAxisScale(QwtPlot::xBottom, centre.x() - perPixel * pixels.width() / 2,
+                 centre.x() + perPixel * pixels.width() / 2);
+    setAxisScale(QwtPlot::yLeft, centre.y() - perPixel * pixels.height() / 2,
+                 centre.y() + perPixel * pixels.height() / 2);
 }
 
 void GeoTrackPlot::show(QwtPlotCurve*& curve, const QPen& pen, QwtPlotCurve::CurveStyle style,

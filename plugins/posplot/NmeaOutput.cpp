@@ -25,9 +25,8 @@ bool NmeaOutput::configure(const NmeaOutputSettings& settings)
     tcp = new LiveOutput(this);
     const QHostAddress address(config.allInterfaces ? QHostAddress::Any : QHostAddress::LocalHost);
     if (!tcp->listen(address, config.tcpPort)) {
-        error = tr("NMEA output: TCP port %1 on %2: %3")
-                    .arg(config.tcpPort)
-                    .arg(address.toString(), tcp->errorString());
+        error
+            = tr("NMEA output: TCP port %1 on %2: %3").arg(config.tcpPort).arg(address.toString(), tcp->errorString());
         delete tcp;
         tcp = nullptr;
         return false;

@@ -13,8 +13,7 @@ public:
     // Minutes to five decimals: under two centimetres, finer than any fix.
     static constexpr int MinuteDecimals = 5;
 
-    NmeaPosition(const QByteArray& talker, const QDateTime& utc, double latitude, double longitude,
-                 double altitude);
+    NmeaPosition(const QByteArray& talker, const QDateTime& utc, double latitude, double longitude, double altitude);
 
     QByteArray gga() const;
     QByteArray rmc() const;

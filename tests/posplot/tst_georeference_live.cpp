@@ -98,7 +98,8 @@ private slots:
         usbl.reset();
 
         QTRY_VERIFY_WITH_TIMEOUT(!panel->track().points().isEmpty(), 15000);
-        auto fix = std::find_if(fixes.cbegin(), fixes.cend(), [](const QVariantList& f) { return f.at(0).toInt() != 0; });
+        auto fix
+            = std::find_if(fixes.cbegin(), fixes.cend(), [](const QVariantList& f) { return f.at(0).toInt() != 0; });
         QVERIFY(fix != fixes.cend());
         const double x = fix->at(2).toDouble();
         const double y = fix->at(3).toDouble();
@@ -108,8 +109,10 @@ private slots:
         const double north = compensated ? y : -x;
         const TrackPoint placed = panel->track().points().first();
         const LocalTangentPlane plane(Latitude, Longitude);
-        QVERIFY2(qAbs(plane.eastOf(placed.longitude) - east) < 0.01, qPrintable(QString::number(plane.eastOf(placed.longitude))));
-        QVERIFY2(qAbs(plane.northOf(placed.latitude) - north) < 0.01, qPrintable(QString::number(plane.northOf(placed.latitude))));
+        QVERIFY2(qAbs(plane.eastOf(placed.longitude) - east) < 0.01,
+                 qPrintable(QString::number(plane.eastOf(placed.longitude))));
+        QVERIFY2(qAbs(plane.northOf(placed.latitude) - north) < 0.01,
+                 qPrintable(QString::number(plane.northOf(placed.latitude))));
         QVERIFY(qAbs(placed.depth + z) < 0.01);
         // The simulator's modems lie tens of metres deep.
         QVERIFY(placed.depth > 10);

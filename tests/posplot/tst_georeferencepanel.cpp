@@ -17,12 +17,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QLayout>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -169,12 +169,12 @@ private slots:
     {
         QTest::addColumn<QList<QByteArray>>("sentences");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("no heading") << QList<QByteArray> { "GPGGA,081542.00,5954.00000,N,01042.00000,E,1,08,0.9,10.0,M,,M,,",
-                                                           "IIXDR,A,0.0,D,PTCH,A,0.0,D,ROLL" }
-                                    << "heading";
-        QTest::newRow("no attitude") << QList<QByteArray> { "GPGGA,081542.00,5954.00000,N,01042.00000,E,1,08,0.9,10.0,M,,M,,",
-                                                            "HEHDT,90.0,T" }
-                                     << "pitch";
+        QTest::newRow("no heading") << QList<QByteArray> {
+            "GPGGA,081542.00,5954.00000,N,01042.00000,E,1,08,0.9,10.0,M,,M,,", "IIXDR,A,0.0,D,PTCH,A,0.0,D,ROLL"
+        } << "heading";
+        QTest::newRow("no attitude") << QList<QByteArray> {
+            "GPGGA,081542.00,5954.00000,N,01042.00000,E,1,08,0.9,10.0,M,,M,,", "HEHDT,90.0,T"
+        } << "pitch";
         QTest::newRow("no position") << QList<QByteArray> { "HEHDT,90.0,T", "IIXDR,A,0.0,D,PTCH,A,0.0,D,ROLL" }
                                      << "position";
     }

@@ -26,8 +26,7 @@ Ecef toEcef(double latitude, double longitude)
     const double phi = qDegreesToRadians(latitude);
     const double lambda = qDegreesToRadians(longitude);
     const double n = A / std::sqrt(1 - E2 * std::sin(phi) * std::sin(phi));
-    return { n * std::cos(phi) * std::cos(lambda), n * std::cos(phi) * std::sin(lambda),
-             n * (1 - E2) * std::sin(phi) };
+    return { n * std::cos(phi) * std::cos(lambda), n * std::cos(phi) * std::sin(lambda), n * (1 - E2) * std::sin(phi) };
 }
 
 void fromEcef(const Ecef& p, double& latitude, double& longitude)
@@ -45,8 +44,7 @@ void fromEcef(const Ecef& p, double& latitude, double& longitude)
 
 // The place north and east metres from (latitude, longitude), along the
 // tangent plane there.
-void displaced(double latitude, double longitude, double north, double east, double& toLatitude,
-               double& toLongitude)
+void displaced(double latitude, double longitude, double north, double east, double& toLatitude, double& toLongitude)
 {
     const double phi = qDegreesToRadians(latitude);
     const double lambda = qDegreesToRadians(longitude);
@@ -137,24 +135,19 @@ void GeoreferencerTest::placesTheTarget_data()
     QTest::newRow("heading 90: starboard is south")
         << plain << device(30, 0, -10) << 59.9 << 10.7 << 90.0 << 0.0 << 0.0 << -30.0 << 0.0 << 10.0;
     QTest::newRow("heading 0, lever arm 5 ahead 2 starboard 3 down")
-        << mounted(5, 2, 3) << device(0, 100, -50) << 59.9 << 10.7 << 0.0 << 0.0 << 0.0 << 105.0 << 2.0
-        << 53.0;
+        << mounted(5, 2, 3) << device(0, 100, -50) << 59.9 << 10.7 << 0.0 << 0.0 << 0.0 << 105.0 << 2.0 << 53.0;
     QTest::newRow("heading 90, lever arm turns with the vessel")
-        << mounted(5, 2, 3) << device(0, 100, -50) << 59.9 << 10.7 << 90.0 << 0.0 << 0.0 << -2.0 << 105.0
-        << 53.0;
+        << mounted(5, 2, 3) << device(0, 100, -50) << 59.9 << 10.7 << 90.0 << 0.0 << 0.0 << -2.0 << 105.0 << 53.0;
     QTest::newRow("heading 180, lever arm and starboard fix")
         << mounted(5, 2, 3) << device(10, 0, 0) << 59.9 << 10.7 << 180.0 << 0.0 << 0.0 << -5.0 << -12.0 << 3.0;
     QTest::newRow("heading 270, lever arm aft")
         << mounted(-4, 1, 0) << device(0, 50, 0) << 59.9 << 10.7 << 270.0 << 0.0 << 0.0 << 1.0 << -46.0 << 0.0;
     QTest::newRow("transducer turned to starboard, heading 0")
-        << mounted(0, 0, 0, 90) << device(0, 100, -50) << 59.9 << 10.7 << 0.0 << 0.0 << 0.0 << 0.0 << 100.0
-        << 50.0;
+        << mounted(0, 0, 0, 90) << device(0, 100, -50) << 59.9 << 10.7 << 0.0 << 0.0 << 0.0 << 0.0 << 100.0 << 50.0;
     QTest::newRow("transducer turned aft, heading 90")
-        << mounted(0, 0, 0, 180) << device(0, 100, -50) << 59.9 << 10.7 << 90.0 << 0.0 << 0.0 << 0.0 << -100.0
-        << 50.0;
+        << mounted(0, 0, 0, 180) << device(0, 100, -50) << 59.9 << 10.7 << 90.0 << 0.0 << 0.0 << 0.0 << -100.0 << 50.0;
     QTest::newRow("transducer turned 45 to port, heading 45")
-        << mounted(0, 0, 0, -45) << device(0, 100, 0) << 59.9 << 10.7 << 45.0 << 0.0 << 0.0 << 100.0 << 0.0
-        << 0.0;
+        << mounted(0, 0, 0, -45) << device(0, 100, 0) << 59.9 << 10.7 << 45.0 << 0.0 << 0.0 << 100.0 << 0.0 << 0.0;
     QTest::newRow("bow up 30: straight down leans ahead")
         << plain << device(0, 0, -100) << 59.9 << 10.7 << 0.0 << 30.0 << 0.0 << s30 << 0.0 << c30;
     QTest::newRow("starboard down 30: straight down leans to port")
@@ -162,19 +155,15 @@ void GeoreferencerTest::placesTheTarget_data()
     QTest::newRow("starboard down 30, heading 90: port is north")
         << plain << device(0, 0, -100) << 59.9 << 10.7 << 90.0 << 0.0 << 30.0 << s30 << 0.0 << c30;
     QTest::newRow("transducer pitched 10 on a vessel pitched 20")
-        << mounted(0, 0, 0, 0, 10) << device(0, 0, -100) << 59.9 << 10.7 << 0.0 << 20.0 << 0.0 << s30 << 0.0
-        << c30;
+        << mounted(0, 0, 0, 0, 10) << device(0, 0, -100) << 59.9 << 10.7 << 0.0 << 20.0 << 0.0 << s30 << 0.0 << c30;
     QTest::newRow("transducer rolled 30 to port")
-        << mounted(0, 0, 0, 0, 0, -30) << device(0, 0, -100) << 59.9 << 10.7 << 0.0 << 0.0 << 0.0 << 0.0 << s30
-        << c30;
+        << mounted(0, 0, 0, 0, 0, -30) << device(0, 0, -100) << 59.9 << 10.7 << 0.0 << 0.0 << 0.0 << 0.0 << s30 << c30;
     QTest::newRow("transducer yawed, vessel pitched: yaw first")
-        << mounted(0, 0, 0, 90) << device(0, 100, 0) << 59.9 << 10.7 << 0.0 << 30.0 << 0.0 << 0.0 << 100.0
-        << 0.0;
-    QTest::newRow("equator, heading 90")
-        << plain << device(0, 1000, -30) << 0.0 << 0.0 << 90.0 << 0.0 << 0.0 << 0.0 << 1000.0 << 30.0;
+        << mounted(0, 0, 0, 90) << device(0, 100, 0) << 59.9 << 10.7 << 0.0 << 30.0 << 0.0 << 0.0 << 100.0 << 0.0;
+    QTest::newRow("equator, heading 90") << plain << device(0, 1000, -30) << 0.0 << 0.0 << 90.0 << 0.0 << 0.0 << 0.0
+                                         << 1000.0 << 30.0;
     QTest::newRow("southern hemisphere, heading 180")
-        << mounted(2, 0, 1) << device(0, 800, -100) << -33.9 << 151.2 << 180.0 << 0.0 << 0.0 << -802.0 << 0.0
-        << 101.0;
+        << mounted(2, 0, 1) << device(0, 800, -100) << -33.9 << 151.2 << 180.0 << 0.0 << 0.0 << -802.0 << 0.0 << 101.0;
     QTest::newRow("east across the antimeridian")
         << plain << device(0, 500, -20) << 10.0 << 179.999 << 90.0 << 0.0 << 0.0 << 0.0 << 500.0 << 20.0;
 
@@ -189,8 +178,7 @@ void GeoreferencerTest::placesTheTarget_data()
 
     const UsblFix compensated { 30, 40, -20, true };
     QTest::newRow("compensated: neither turned nor levelled again")
-        << mounted(0, 0, 0, 90, 5, 5) << compensated << 59.9 << 10.7 << 123.0 << 10.0 << 10.0 << 40.0 << 30.0
-        << 20.0;
+        << mounted(0, 0, 0, 90, 5, 5) << compensated << 59.9 << 10.7 << 123.0 << 10.0 << 10.0 << 40.0 << 30.0 << 20.0;
     QTest::newRow("compensated: the lever arm still turns with the vessel")
         << mounted(5, 0, 2) << compensated << 59.9 << 10.7 << 90.0 << 0.0 << 0.0 << 40.0 << 35.0 << 22.0;
 }
@@ -215,12 +203,13 @@ void GeoreferencerTest::placesTheTarget()
     double expectedLongitude = 0;
     displaced(latitude, longitude, north, east, expectedLatitude, expectedLongitude);
     const double off = metresApart(got.latitude, got.longitude, expectedLatitude, expectedLongitude);
-    QVERIFY2(off < 0.1, qPrintable(QString("%1 m from %2 %3, at %4 %5")
-                                       .arg(off)
-                                       .arg(expectedLatitude, 0, 'f', 7)
-                                       .arg(expectedLongitude, 0, 'f', 7)
-                                       .arg(got.latitude, 0, 'f', 7)
-                                       .arg(got.longitude, 0, 'f', 7)));
+    QVERIFY2(off < 0.1,
+             qPrintable(QString("%1 m from %2 %3, at %4 %5")
+                            .arg(off)
+                            .arg(expectedLatitude, 0, 'f', 7)
+                            .arg(expectedLongitude, 0, 'f', 7)
+                            .arg(got.latitude, 0, 'f', 7)
+                            .arg(got.longitude, 0, 'f', 7)));
     QVERIFY(qAbs(got.longitude) <= 180);
     QVERIFY2(qAbs(got.depth - depth) < 0.01, qPrintable(QString::number(got.depth)));
     QCOMPARE(got.vesselLatitude, latitude);
