@@ -1,6 +1,7 @@
 #include "GeoTrackPlot.h"
 
 #include "CoordinateSeries.h"
+#include "CurveBounds.h"
 #include "Georeferencer.h"
 
 #include <qwt_plot_canvas.h>
@@ -107,20 +108,7 @@ void GeoTrackPlot::resizeEvent(QResizeEvent* event)
 void GeoTrackPlot::fitEqualScale()
 {
     QRectF data(-MinHalfSpan, -MinHalfSpan, 2 * MinHalfSpan, 2 * MinHalfSpan);
-    bool any = false;
-    for (const QwtPlotCurve* curve : { vesselCurve, targetCurve, newestCurve }) {
-        if (!curve || curve->dataSize() == 0)
-            continue;
-        // Not QRectF::united(): it passes over the empty rectangle of a single point.
-        const QRectF part = curve->boundingRect();
-        if (!any)
-            data = part;
-        data.setLeft(qMin(data.left(), part.left()));
-        data.setRight(qMax(data.right(), part.right()));
-        data.setTop(qMin(data.top(), part.top()));
-        data.setBottom(qMax(data.bottom(), part.bottom()));
-        any = true;
-    }
+    CurveBounds::of({ vesselCurve, targetCurve, newestCurve }, data);
     const QPointF centre = data.center();
     const double halfWidth = qMax(MinHalfSpan, data.width() * (0.5 + EdgeRoom));
     const double halfHeight = qMax(MinHalfSpan, data.height() * (0.5 + EdgeRoom));

@@ -1,6 +1,7 @@
 #include "USBLTrackingPlot.h"
 
 #include "CoordinateSeries.h"
+#include "CurveBounds.h"
 #include "PosplotLog.h"
 #include "RangeRings.h"
 #include "USBLTrackingPlotMagnifier.h"
@@ -232,21 +233,8 @@ void USBLTrackingPlot::fitEqualScale()
 
 QRectF USBLTrackingPlot::shownData() const
 {
-    // Not QRectF::united(): it passes over the empty rectangle of a single point.
     QRectF all;
-    bool any = false;
-    for (const QwtPlotCurve* curve : { historyCurve, newestCurve, customCurve, frameCurve, ownCurve }) {
-        if (!curve || curve->dataSize() == 0)
-            continue;
-        const QRectF part = curve->boundingRect();
-        if (!any)
-            all = part;
-        all.setLeft(qMin(all.left(), part.left()));
-        all.setRight(qMax(all.right(), part.right()));
-        all.setTop(qMin(all.top(), part.top()));
-        all.setBottom(qMax(all.bottom(), part.bottom()));
-        any = true;
-    }
+    CurveBounds::of({ historyCurve, newestCurve, customCurve, frameCurve, ownCurve }, all);
     // A single point has no extent: a frame's width around it.
     if (all.width() <= 0)
         all.adjust(-FrameHalfWidth, 0, FrameHalfWidth, 0);
