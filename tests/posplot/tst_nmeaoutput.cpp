@@ -56,6 +56,7 @@ private slots:
     void gpsdReadsTheTarget_data();
     void gpsdReadsTheTarget();
     void tcpServerOnLoopbackByDefault();
+    void vesselFollowsUnderItsOwnTalker();
 
 private:
     // The first TPV report with a position from a gpsd reading `source`.
@@ -206,6 +207,40 @@ void NmeaOutputTest::tcpServerOnLoopbackByDefault()
     NmeaOutput second;
     QVERIFY(!second.configure(settings));
     QVERIFY(second.errorString().contains(QString::number(settings.tcpPort)));
+}
+
+// Readers tell the vessel from the target by the talker alone.
+void NmeaOutputTest::vesselFollowsUnderItsOwnTalker()
+{
+    NmeaOutputSettings settings;
+    settings.udpPort = freeUdpPort();
+    settings.talker = "YX";
+    settings.sendVessel = true;
+    settings.vesselTalker = "IN";
+    QUdpSocket reader;
+    QVERIFY(reader.bind(Loopback, settings.udpPort));
+    NmeaOutput output;
+    QVERIFY(output.configure(settings));
+    output.send(targetAt(-12.5, 130.25, 7), When);
+    QTRY_VERIFY(reader.hasPendingDatagrams());
+    QByteArray datagram(int(reader.pendingDatagramSize()), '\0');
+    reader.readDatagram(datagram.data(), datagram.size());
+
+    QStringList seen;
+    QMap<QByteArray, QByteArray> latitudes;
+    for (const QByteArray& line : datagram.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const NmeaSentence sentence = NmeaSentence::parse(line);
+        QVERIFY2(sentence.isValid(), qPrintable(sentence.reason()));
+        seen << QString::fromLatin1(sentence.talker() + sentence.type());
+        if (sentence.type() == "GGA")
+            latitudes.insert(sentence.talker(), sentence.field(1) + sentence.field(2));
+    }
+    QCOMPARE(seen, (QStringList { "YXGGA", "YXRMC", "INGGA", "INRMC" }));
+    QCOMPARE(latitudes.value("YX"), QByteArray("1230.00000S"));
+    // The vessel lies 0.001 degrees north of the target here.
+    QCOMPARE(latitudes.value("IN"), QByteArray("1229.94000S"));
 }
 
 QTEST_GUILESS_MAIN(NmeaOutputTest)
