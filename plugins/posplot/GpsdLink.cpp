@@ -1,6 +1,5 @@
 #include "GpsdLink.h"
 
-#include "Backoff.h"
 #include "PosplotLog.h"
 
 #include <QSocketNotifier>
@@ -31,31 +30,13 @@ struct GpsdSession
 };
 
 GpsdLink::GpsdLink(QObject* parent)
-    : QObject(parent)
-    , backoff(new Backoff(this))
+    : SensorLink(parent)
 {
-    connect(backoff, &Backoff::retry, this, &GpsdLink::openSlot);
 }
 
 GpsdLink::~GpsdLink()
 {
     stop();
-}
-
-void GpsdLink::start(const SensorSource& newSource)
-{
-    stop();
-    source = newSource;
-    running = true;
-    backoff->reset();
-    openSlot();
-}
-
-void GpsdLink::stop()
-{
-    running = false;
-    backoff->cancel();
-    close();
 }
 
 void GpsdLink::close()
@@ -67,13 +48,12 @@ void GpsdLink::close()
     session.reset();
 }
 
-void GpsdLink::openSlot()
+void GpsdLink::open()
 {
-    close();
     auto attempt = std::make_shared<GpsdSession>();
     opening = attempt;
-    const QByteArray hostName = source.host.toUtf8();
-    const QByteArray portName = QByteArray::number(source.port);
+    const QByteArray hostName = source().host.toUtf8();
+    const QByteArray portName = QByteArray::number(source().port);
     QThread* thread = QThread::create([attempt, hostName, portName] {
         attempt->result = gps_open(hostName.constData(), portName.constData(), &attempt->data);
         attempt->error = errno;
@@ -95,7 +75,7 @@ void GpsdLink::opened(const std::shared_ptr<GpsdSession>& attempt)
         return failed(tr("it does not take the watch request"));
     notifier = new QSocketNotifier(session->data.gps_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &GpsdLink::readSlot);
-    emit status(backoff->reached(source.describe()));
+    reached();
 }
 
 void GpsdLink::readSlot()
@@ -128,12 +108,4 @@ void GpsdLink::readSlot()
         }
         // A receiver may have stopped this link.
     } while (session && gps_waiting(&session->data, 0));
-}
-
-void GpsdLink::failed(const QString& why)
-{
-    if (!running || backoff->isWaiting())
-        return;
-    close();
-    emit problem(backoff->retryLater(source.describe(), why));
 }

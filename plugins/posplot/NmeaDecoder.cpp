@@ -93,6 +93,25 @@ bool NmeaDecoder::position(const NmeaSentence& sentence, int first, double& lat,
     return true;
 }
 
+NmeaDecoder::Outcome NmeaDecoder::fix(const NmeaSentence& sentence, int positionField, const QDate& date,
+                                       VesselState& state, qint64 nowMs)
+{
+    const QTime time = timeOfDay(sentence.field(0));
+    if (!time.isValid()) {
+        return drop(QStringLiteral("%1 time \"%2\" is no time")
+                        .arg(QString::fromLatin1(sentence.type()), QString::fromLatin1(sentence.field(0))));
+    }
+    double lat = 0;
+    double lon = 0;
+    if (!position(sentence, positionField, lat, lon))
+        return Dropped;
+    state.latitude = lat;
+    state.longitude = lon;
+    state.positionTime = QDateTime(date, time, Qt::UTC);
+    state.positionAt = nowMs;
+    return Used;
+}
+
 NmeaDecoder::Outcome NmeaDecoder::decodeGga(const NmeaSentence& sentence, VesselState& state, qint64 nowMs)
 {
     // time, lat, N/S, lon, E/W, quality, satellites, HDOP, altitude, M, ...
@@ -101,19 +120,7 @@ NmeaDecoder::Outcome NmeaDecoder::decodeGga(const NmeaSentence& sentence, Vessel
     const QByteArray quality = sentence.field(5);
     if (quality.isEmpty() || quality == "0")
         return drop(QStringLiteral("GGA without a fix"));
-    const QTime time = timeOfDay(sentence.field(0));
-    if (!time.isValid())
-        return drop(QStringLiteral("GGA time \"%1\" is no time").arg(QString::fromLatin1(sentence.field(0))));
-    double lat = 0;
-    double lon = 0;
-    if (!position(sentence, 1, lat, lon))
-        return Dropped;
-    const QDate date = lastDate.isValid() ? lastDate : QDateTime::currentDateTimeUtc().date();
-    state.latitude = lat;
-    state.longitude = lon;
-    state.positionTime = QDateTime(date, time, Qt::UTC);
-    state.positionAt = nowMs;
-    return Used;
+    return fix(sentence, 1, lastDate.isValid() ? lastDate : QDateTime::currentDateTimeUtc().date(), state, nowMs);
 }
 
 NmeaDecoder::Outcome NmeaDecoder::decodeRmc(const NmeaSentence& sentence, VesselState& state, qint64 nowMs)
@@ -123,23 +130,14 @@ NmeaDecoder::Outcome NmeaDecoder::decodeRmc(const NmeaSentence& sentence, Vessel
         return drop(QStringLiteral("RMC with %1 fields").arg(sentence.fieldCount()));
     if (sentence.field(1) != "A")
         return drop(QStringLiteral("RMC without a fix"));
-    const QTime time = timeOfDay(sentence.field(0));
-    if (!time.isValid())
-        return drop(QStringLiteral("RMC time \"%1\" is no time").arg(QString::fromLatin1(sentence.field(0))));
     // Two-digit years: the receivers still sending them are in this century.
     const QDate date = QDate::fromString(QString::fromLatin1(sentence.field(8)), QStringLiteral("ddMMyy")).addYears(100);
     if (!date.isValid())
         return drop(QStringLiteral("RMC date \"%1\" is no date").arg(QString::fromLatin1(sentence.field(8))));
-    double lat = 0;
-    double lon = 0;
-    if (!position(sentence, 2, lat, lon))
-        return Dropped;
-    lastDate = date;
-    state.latitude = lat;
-    state.longitude = lon;
-    state.positionTime = QDateTime(date, time, Qt::UTC);
-    state.positionAt = nowMs;
-    return Used;
+    const Outcome outcome = fix(sentence, 2, date, state, nowMs);
+    if (outcome == Used)
+        lastDate = date;
+    return outcome;
 }
 
 NmeaDecoder::Outcome NmeaDecoder::decodeHdt(const NmeaSentence& sentence, VesselState& state, qint64 nowMs)

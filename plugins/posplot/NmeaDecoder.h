@@ -32,6 +32,8 @@ private:
     Outcome decodeRmc(const NmeaSentence& sentence, VesselState& state, qint64 nowMs);
     Outcome decodeHdt(const NmeaSentence& sentence, VesselState& state, qint64 nowMs);
     Outcome decodeXdr(const NmeaSentence& sentence, VesselState& state, qint64 nowMs);
+    // The time of day in the first field and the position at positionField, on date.
+    Outcome fix(const NmeaSentence& sentence, int positionField, const QDate& date, VesselState& state, qint64 nowMs);
     // Latitude and longitude from the four fields at first, into lat/lon.
     bool position(const NmeaSentence& sentence, int first, double& lat, double& lon);
 

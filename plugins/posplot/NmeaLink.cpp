@@ -1,6 +1,5 @@
 #include "NmeaLink.h"
 
-#include "Backoff.h"
 #include "PosplotLog.h"
 
 #include <QNetworkDatagram>
@@ -9,34 +8,16 @@
 #include <QUdpSocket>
 
 NmeaLink::NmeaLink(QObject* parent)
-    : QObject(parent)
-    , backoff(new Backoff(this))
+    : SensorLink(parent)
 {
     connectTimer.setSingleShot(true);
     connectTimer.setInterval(ConnectTimeoutMs);
-    connect(backoff, &Backoff::retry, this, &NmeaLink::openSlot);
-    connect(&connectTimer, &QTimer::timeout, this, [this] { failedSlot(tr("no answer")); });
+    connect(&connectTimer, &QTimer::timeout, this, [this] { failed(tr("no answer")); });
 }
 
 NmeaLink::~NmeaLink()
 {
     stop();
-}
-
-void NmeaLink::start(const SensorSource& newSource)
-{
-    stop();
-    source = newSource;
-    running = true;
-    backoff->reset();
-    openSlot();
-}
-
-void NmeaLink::stop()
-{
-    running = false;
-    backoff->cancel();
-    close();
 }
 
 void NmeaLink::close()
@@ -59,16 +40,19 @@ void NmeaLink::close()
     serial = nullptr;
 }
 
-void NmeaLink::openSlot()
+void NmeaLink::open()
 {
-    close();
+    const SensorSource& source = this->source();
     switch (source.kind) {
     case SensorSource::NmeaTcp:
         tcp = new QTcpSocket(this);
-        connect(tcp, &QTcpSocket::connected, this, &NmeaLink::connectedSlot);
+        connect(tcp, &QTcpSocket::connected, this, [this] {
+            connectTimer.stop();
+            reached();
+        });
         connect(tcp, &QTcpSocket::readyRead, this, &NmeaLink::readyReadSlot);
-        connect(tcp, &QTcpSocket::disconnected, this, [this] { failedSlot(tr("closed by the peer")); });
-        connect(tcp, &QAbstractSocket::errorOccurred, this, [this] { failedSlot(tcp->errorString()); });
+        connect(tcp, &QTcpSocket::disconnected, this, [this] { failed(tr("closed by the peer")); });
+        connect(tcp, &QAbstractSocket::errorOccurred, this, [this] { failed(tcp->errorString()); });
         connectTimer.start();
         tcp->connectToHost(source.host, source.port);
         return;
@@ -76,33 +60,27 @@ void NmeaLink::openSlot()
         udp = new QUdpSocket(this);
         connect(udp, &QUdpSocket::readyRead, this, &NmeaLink::datagramsSlot);
         if (!udp->bind(QHostAddress(source.host), source.port))
-            return failedSlot(udp->errorString());
-        return connectedSlot();
+            return failed(udp->errorString());
+        return reached();
     case SensorSource::NmeaSerial:
         serial = new QSerialPort(source.device, this);
         serial->setBaudRate(source.baudRate);
         connect(serial, &QSerialPort::readyRead, this, &NmeaLink::readyReadSlot);
         connect(serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-            // Every failed call is reported, the harmless ones too.
-            // A device pulled out reads as a resource error with no text of its own.
+            // Every failed call is reported, the harmless ones too; a device
+            // pulled out reads as a resource error with no text of its own.
             if (error == QSerialPort::ResourceError)
-                failedSlot(tr("the device went away"));
+                failed(tr("the device went away"));
             else if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-                failedSlot(serial->errorString());
+                failed(serial->errorString());
         });
         if (serial->open(QIODevice::ReadOnly))
-            connectedSlot();
+            reached();
         return;
     case SensorSource::Gpsd:
         break;
     }
     qCWarning(lcPosplot) << "Not an NMEA source:" << source.describe();
-}
-
-void NmeaLink::connectedSlot()
-{
-    connectTimer.stop();
-    emit status(backoff->reached(source.describe()));
 }
 
 void NmeaLink::readyReadSlot()
@@ -123,16 +101,8 @@ void NmeaLink::deliver(const QList<QByteArray>& got)
 {
     for (const QByteArray& line : got) {
         // A receiver of a line may stop this link.
-        if (!running)
+        if (!isRunning())
             return;
         emit lineAvailable(line);
     }
-}
-
-void NmeaLink::failedSlot(const QString& why)
-{
-    if (!running || backoff->isWaiting())
-        return;
-    close();
-    emit problem(backoff->retryLater(source.describe(), why));
 }

@@ -12,17 +12,18 @@ VesselSensors::VesselSensors(QObject* parent)
     , gpsd(new GpsdLink(this))
 {
     clock.start();
+    // Often enough that a readout is not seen fresh long after it went stale.
+    staleTimer.setInterval(250);
+    connect(&staleTimer, &QTimer::timeout, this, &VesselSensors::staleCheckSlot);
     connect(nmea, &NmeaLink::lineAvailable, this, &VesselSensors::lineAvailableSlot);
-    connect(nmea, &NmeaLink::problem, this, &VesselSensors::problem);
-    connect(nmea, &NmeaLink::status, this, &VesselSensors::status);
     connect(gpsd, &GpsdLink::positionAvailable, this, &VesselSensors::positionAvailableSlot);
     connect(gpsd, &GpsdLink::headingAvailable, this, &VesselSensors::headingAvailableSlot);
     connect(gpsd, &GpsdLink::attitudeAvailable, this, &VesselSensors::attitudeAvailableSlot);
-    connect(gpsd, &GpsdLink::problem, this, &VesselSensors::problem);
-    connect(gpsd, &GpsdLink::status, this, &VesselSensors::status);
+    for (SensorLink* link : { static_cast<SensorLink*>(nmea), static_cast<SensorLink*>(gpsd) }) {
+        connect(link, &SensorLink::problem, this, &VesselSensors::problem);
+        connect(link, &SensorLink::status, this, &VesselSensors::status);
+    }
 }
-
-VesselSensors::~VesselSensors() = default;
 
 void VesselSensors::start(const SensorSource& source)
 {
@@ -32,6 +33,8 @@ void VesselSensors::start(const SensorSource& source)
     decoder = NmeaDecoder();
     dropped = 0;
     dropReason.clear();
+    lastFresh = 0;
+    staleTimer.start();
     if (source.kind == SensorSource::Gpsd)
         gpsd->start(source);
     else
@@ -42,6 +45,24 @@ void VesselSensors::stop()
 {
     nmea->stop();
     gpsd->stop();
+    staleTimer.stop();
+}
+
+int VesselSensors::freshParts() const
+{
+    const qint64 now = nowMs();
+    return (vessel.hasPosition(now, staleLimitMs) ? 1 : 0) | (vessel.hasHeading(now, staleLimitMs) ? 2 : 0)
+        | (vessel.hasAttitude(now, staleLimitMs) ? 4 : 0);
+}
+
+void VesselSensors::staleCheckSlot()
+{
+    const int fresh = freshParts();
+    // Parts turning fresh were said when they came.
+    const bool turnedStale = (lastFresh & ~fresh) != 0;
+    lastFresh = fresh;
+    if (turnedStale)
+        emit updated();
 }
 
 void VesselSensors::lineAvailableSlot(const QByteArray& line)

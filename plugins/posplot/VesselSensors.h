@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 class GpsdLink;
 class NmeaLink;
@@ -22,7 +23,6 @@ public:
     static constexpr qint64 DefaultStaleMs = 3000;
 
     explicit VesselSensors(QObject* parent = nullptr);
-    ~VesselSensors() override;
 
     // Reads from this source from now on; the state starts afresh.
     void start(const SensorSource& source);
@@ -30,6 +30,11 @@ public:
     SensorSource source() const { return current; }
 
     VesselState state() const { return vessel; }
+    // Parts older than this are stale; updated() is also said when a part turns stale.
+    void setStaleMs(qint64 ms) { staleLimitMs = ms; }
+    qint64 staleMs() const { return staleLimitMs; }
+    // The state in words, stale parts marked.
+    QString describe() const { return vessel.describe(nowMs(), staleLimitMs); }
     // The clock of the state's arrival times, for VesselState::hasPosition() and its kin.
     qint64 nowMs() const { return clock.elapsed(); }
     // Sentences broken, cut short, with a wrong checksum or out of range.
@@ -37,7 +42,7 @@ public:
     QString lastDropReason() const { return dropReason; }
 
 signals:
-    void updated();                      // state() changed
+    void updated();                      // state() changed, or a part of it turned stale
     void problem(const QString& text);   // source lost / reconnecting / refused, in words
     void status(const QString& text);    // source reached
 
@@ -46,11 +51,18 @@ private slots:
     void positionAvailableSlot(double latitude, double longitude, const QDateTime& time);
     void headingAvailableSlot(double heading);
     void attitudeAvailableSlot(double pitch, double roll);
+    void staleCheckSlot();
 
 private:
+    // Which parts are fresh, one bit each, to see one turn stale.
+    int freshParts() const;
+
     SensorSource current;
     QElapsedTimer clock;
     VesselState vessel;
+    qint64 staleLimitMs = DefaultStaleMs;
+    QTimer staleTimer;
+    int lastFresh = 0;
     NmeaDecoder decoder;
     int dropped = 0;
     QString dropReason;

@@ -2,6 +2,7 @@
 #define VESSELSTATE_H
 
 #include <QDateTime>
+#include <QString>
 #include <QtNumeric>
 
 // What the ship's sensors last said. NaN = not known. The arrival times are
@@ -23,6 +24,10 @@ struct VesselState
     bool hasPosition(qint64 nowMs, qint64 staleMs) const;
     bool hasHeading(qint64 nowMs, qint64 staleMs) const;
     bool hasAttitude(qint64 nowMs, qint64 staleMs) const;
+
+    // In words for the user, each part marked when it is stale or not known:
+    // "48.117300° N, 11.516667° E, heading 274.1°, pitch -1.5°, roll 2.5°".
+    QString describe(qint64 nowMs, qint64 staleMs) const;
 };
 
 #endif

@@ -194,6 +194,36 @@ private slots:
         QCOMPARE(state.hasHeading(now, 3000), known);
         QCOMPARE(state.hasAttitude(now, 3000), known);
     }
+
+    void describe_data()
+    {
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<bool>("attitude");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all fresh") << qint64(1000) << true << "33.752000° S, 151.210000° W, heading 0.5°, pitch -1.5°, roll 2.0°";
+        QTest::newRow("no attitude sensor") << qint64(1000) << false << "33.752000° S, 151.210000° W, heading 0.5°";
+        QTest::newRow("all stale") << qint64(9500) << true
+                                   << "position stale (8 s old), heading stale (8 s old), attitude stale (8 s old)";
+    }
+
+    void describe()
+    {
+        QFETCH(qint64, now);
+        QFETCH(bool, attitude);
+        QFETCH(QString, text);
+        VesselState state;
+        QCOMPARE(state.describe(0, 3000), QString("no position, no heading"));
+        state.latitude = -33.752;
+        state.longitude = -151.21;
+        state.heading = 0.5;
+        state.positionAt = state.headingAt = 1000;
+        if (attitude) {
+            state.pitch = -1.5;
+            state.roll = 2;
+            state.attitudeAt = 1000;
+        }
+        QCOMPARE(state.describe(now, 3000), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(NmeaDecoderTest)

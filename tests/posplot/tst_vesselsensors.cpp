@@ -152,6 +152,24 @@ private slots:
         QCOMPARE(sensors.droppedSentences(), 1);
     }
 
+    // Data that stops coming turns stale by itself, and is said to have changed.
+    void turnsStale()
+    {
+        const quint16 port = freeUdpPort();
+        QVERIFY(port);
+        VesselSensors sensors;
+        sensors.setStaleMs(300);
+        QSignalSpy updates(&sensors, &VesselSensors::updated);
+        sensors.start({ SensorSource::NmeaUdp, "127.0.0.1", port, QString(), 0 });
+        QUdpSocket sender;
+        sender.writeDatagram(Gga + hdt(8.0), QHostAddress::LocalHost, port);
+        QTRY_COMPARE(updates.count(), 2);
+        QCOMPARE(sensors.describe(), QString("48.117300° N, 11.516667° E, heading 8.0°"));
+        QTRY_COMPARE(updates.count(), 3);
+        QVERIFY(!sensors.state().hasHeading(sensors.nowMs(), sensors.staleMs()));
+        QVERIFY2(sensors.describe().contains("heading stale"), qPrintable(sensors.describe()));
+    }
+
     // A port taken by another program is said, not silently left deaf.
     void udpPortTaken()
     {

@@ -59,6 +59,18 @@ QByteArray log(const QVector<Epoch>& epochs)
     return text;
 }
 
+// gpsfake takes its daemon along when interrupted; an interrupt ignored by
+// whoever started the tests would be ignored by it too.
+class GpsFake : public PeerProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        PeerProcess::setupChildProcess();
+        std::signal(SIGINT, SIG_DFL);
+    }
+};
+
 quint16 freePort()
 {
     QTcpServer probe;
@@ -79,7 +91,7 @@ private:
     quint16 port = 0;
     QVector<Epoch> epochs = voyage();
 
-    void startFake(PeerProcess& fake)
+    void startFake(GpsFake& fake)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Its control socket goes there, and with the folder.
@@ -91,7 +103,7 @@ private:
     }
 
     // Ended as by the user's interrupt, so it takes its daemon along.
-    static void stopFake(PeerProcess& fake)
+    static void stopFake(GpsFake& fake)
     {
         if (fake.state() == QProcess::NotRunning)
             return;
@@ -102,28 +114,53 @@ private:
         }
     }
 
+    // What the sensors said, each part as it came.
+    struct Said
+    {
+        QVector<QPointF> positions;   // latitude, longitude
+        QVector<double> headings;
+
+        void follow(const VesselSensors& sensors)
+        {
+            QObject::connect(&sensors, &VesselSensors::updated, [this, &sensors] {
+                const VesselState state = sensors.state();
+                if (state.positionAt != lastPositionAt)
+                    positions.append({ state.latitude, state.longitude });
+                if (state.headingAt != lastHeadingAt)
+                    headings.append(state.heading);
+                lastPositionAt = state.positionAt;
+                lastHeadingAt = state.headingAt;
+            });
+        }
+
+        void clear()
+        {
+            positions.clear();
+            headings.clear();
+        }
+
+    private:
+        qint64 lastPositionAt = -1;
+        qint64 lastHeadingAt = -1;
+    };
+
     // Every position and heading the sensors gave is one of the voyage's,
     // in its order.
-    void checkFollowed(const QVector<VesselState>& seen)
+    void checkFollowed(const Said& said)
     {
         int at = 0;
-        for (const VesselState& state : seen) {
-            if (qIsNaN(state.latitude))
-                continue;
+        for (const QPointF& position : said.positions) {
             while (at < epochs.size()
-                   && (qAbs(epochs[at].latitude - state.latitude) > 1e-7 || qAbs(epochs[at].longitude - state.longitude) > 1e-7))
+                   && (qAbs(epochs[at].latitude - position.x()) > 1e-7 || qAbs(epochs[at].longitude - position.y()) > 1e-7))
                 ++at;
-            QVERIFY2(at < epochs.size(), qPrintable(QString("%1 %2 not on the voyage after epoch %3")
-                                                        .arg(state.latitude, 0, 'f', 8)
-                                                        .arg(state.longitude, 0, 'f', 8)
-                                                        .arg(at)));
+            QVERIFY2(at < epochs.size(), qPrintable(QString("%1 %2 not on the voyage in its order")
+                                                        .arg(position.x(), 0, 'f', 8)
+                                                        .arg(position.y(), 0, 'f', 8)));
         }
         double last = -1;
-        for (const VesselState& state : seen) {
-            if (qIsNaN(state.heading))
-                continue;
-            QVERIFY2(state.heading >= last, qPrintable(QString::number(state.heading)));
-            last = state.heading;
+        for (double heading : said.headings) {
+            QVERIFY2(heading >= last, qPrintable(QString::number(heading)));
+            last = heading;
         }
     }
 
@@ -143,12 +180,12 @@ private slots:
     void followsAndComesBack()
     {
         VesselSensors sensors;
-        QVector<VesselState> seen;
-        connect(&sensors, &VesselSensors::updated, this, [&] { seen.append(sensors.state()); });
+        Said said;
+        said.follow(sensors);
         QSignalSpy problems(&sensors, &VesselSensors::problem);
         QSignalSpy statuses(&sensors, &VesselSensors::status);
 
-        PeerProcess fake;
+        GpsFake fake;
         startFake(fake);
         sensors.start({ SensorSource::Gpsd, "127.0.0.1", port, QString(), 0 });
         // Until gpsfake's daemon listens, the sensors find nobody.
@@ -161,8 +198,8 @@ private slots:
         QVERIFY(state.hasHeading(sensors.nowMs(), VesselSensors::DefaultStaleMs));
         QCOMPARE(state.positionTime.date(), QDate(2026, 12, 13));
         QCOMPARE(state.positionTime.timeSpec(), Qt::UTC);
-        QVERIFY(seen.first().latitude < state.latitude);
-        checkFollowed(seen);
+        QVERIFY(said.positions.first().x() < state.latitude);
+        checkFollowed(said);
 
         // The daemon goes away: said.
         problems.clear();
@@ -172,13 +209,13 @@ private slots:
                  qPrintable(problems.first().first().toString()));
 
         // A new one on the same port: found, and followed from its start.
-        seen.clear();
+        said.clear();
         statuses.clear();
-        PeerProcess again;
+        GpsFake again;
         startFake(again);
         QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && !qIsNaN(seen.last().heading) && seen.last().heading > 10, 15000);
-        checkFollowed(seen);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.headings.isEmpty() && said.headings.last() > 10, 15000);
+        checkFollowed(said);
         sensors.stop();
         stopFake(again);
     }
