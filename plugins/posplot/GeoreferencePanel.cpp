@@ -141,6 +141,7 @@ void GeoreferencePanel::setOn(bool on)
     targetLabel->setText(tr("Target: no fix yet"));
     vesselLabel->setText(tr("Vessel: no position yet"));
     showStatus(QString());
+    vessel->setStaleMs(setup.transform.staleMs);
     vessel->start(SensorSource::load(settings));
     applyOutput();
 }
@@ -167,6 +168,8 @@ void GeoreferencePanel::openSettings()
     source.save(settings);
     if (!isOn())
         return;
+    vessel->setStaleMs(setup.transform.staleMs);
+    vesselUpdatedSlot();
     applyOutput();
     if (source != vessel->source())
         vessel->start(source);
@@ -194,11 +197,10 @@ void GeoreferencePanel::addFix(double x, double y, double z, bool compensated)
     showStatus(QString());
 }
 
+// Stale parts said as such, so that a fix not georeferenced is no surprise.
 void GeoreferencePanel::vesselUpdatedSlot()
 {
-    const VesselState state = vessel->state();
-    if (state.hasPosition(vessel->nowMs(), setup.transform.staleMs))
-        vesselLabel->setText(tr("Vessel: %1").arg(place(state.latitude, state.longitude)));
+    vesselLabel->setText(tr("Vessel: %1").arg(vessel->describe()));
 }
 
 void GeoreferencePanel::sensorProblemSlot(const QString& text)
