@@ -3,6 +3,8 @@
 #include "CoordinateSeries.h"
 #include "CurveBounds.h"
 #include "Georeferencer.h"
+#include "ReplotPacer.h"
+#include "USBLTrackingPlot.h"
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -28,6 +30,7 @@ GeoTrackPlot::GeoTrackPlot(QWidget* parent)
     , targetCurve(nullptr)
     , newestCurve(nullptr)
     , vesselCurve(nullptr)
+    , pacer(new ReplotPacer(USBLTrackingPlot::MinReplotIntervalMs, [this] { replotNow(); }, this))
 {
     setObjectName("geoTrackPlot");
     setAutoReplot(false);
@@ -86,6 +89,18 @@ void GeoTrackPlot::clear()
 
 void GeoTrackPlot::redraw()
 {
+    showCurves();
+    replotNow();
+}
+
+void GeoTrackPlot::redrawSoon()
+{
+    showCurves();
+    pacer->request();
+}
+
+void GeoTrackPlot::showCurves()
+{
     const int count = targetEast.size();
     if (count > 0) {
         const int first = history < 1 ? count - 1 : qMax(0, count - history);
@@ -93,6 +108,11 @@ void GeoTrackPlot::redraw()
         show(targetCurve, TargetPen, QwtPlotCurve::Dots, targetEast, targetNorth, first, count - 1 - first);
         show(newestCurve, NewestPen, QwtPlotCurve::Dots, targetEast, targetNorth, count - 1, 1);
     }
+}
+
+void GeoTrackPlot::replotNow()
+{
+    pacer->drawn();
     fitEqualScale();
     replot();
 }
@@ -100,8 +120,7 @@ void GeoTrackPlot::redraw()
 void GeoTrackPlot::resizeEvent(QResizeEvent* event)
 {
     QwtPlot::resizeEvent(event);
-    fitEqualScale();
-    replot();
+    replotNow();
 }
 
 // North up only means something with a metre as long east as north.

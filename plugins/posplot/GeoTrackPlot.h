@@ -11,6 +11,7 @@
 #include <memory>
 
 struct GeoFix;
+class ReplotPacer;
 
 // The georeferenced fixes north up: the vessel's track and the target's, in
 // metres east and north of where the vessel was at the first fix, one metre
@@ -30,6 +31,8 @@ public:
     QPointF newestVessel() const;
     void setHistory(int n);
     void redraw();
+    // Like redraw(), but drawn at most every MinReplotIntervalMs.
+    void redrawSoon();
 
 public slots:
     void clear();
@@ -39,6 +42,8 @@ protected:
 
 private:
     void fitEqualScale();
+    void showCurves();
+    void replotNow();
     void show(QwtPlotCurve*& curve, const QPen& pen, QwtPlotCurve::CurveStyle style, const QVector<double>& east,
               const QVector<double>& north, int first, int count);
 
@@ -51,6 +56,7 @@ private:
     QwtPlotCurve* targetCurve;
     QwtPlotCurve* newestCurve;
     QwtPlotCurve* vesselCurve;
+    ReplotPacer* pacer;
 };
 
 #endif

@@ -190,7 +190,7 @@ void GeoreferencePanel::addFix(double x, double y, double z, bool compensated)
     recorder->record(fix, now);
     plot->addFix(fix);
     if (plot->isVisible())
-        plot->redraw();
+        plot->redrawSoon();
     output->send(fix, now);
     targetLabel->setText(tr("Target: %1, %2\u00a0m deep")
                              .arg(place(fix.latitude, fix.longitude), QLocale().toString(fix.depth, 'f', 1)));

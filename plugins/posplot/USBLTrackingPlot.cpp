@@ -4,6 +4,7 @@
 #include "CurveBounds.h"
 #include "PosplotLog.h"
 #include "RangeRings.h"
+#include "ReplotPacer.h"
 #include "USBLTrackingPlotMagnifier.h"
 
 #include <QEvent>
@@ -64,10 +65,9 @@ USBLTrackingPlot::USBLTrackingPlot(QWidget* parent)
     , autoScale(true)
     , equalScale(false)
     , stale(false)
+    , pacer(new ReplotPacer(MinReplotIntervalMs, [this] { replotNow(); }, this))
 {
     setAutoReplot(false);
-    replotTimer.setSingleShot(true);
-    connect(&replotTimer, &QTimer::timeout, this, &USBLTrackingPlot::replotNow);
 
     auto* grid = new QwtPlotGrid;
     grid->enableXMin(true);
@@ -141,19 +141,12 @@ void USBLTrackingPlot::redraw()
 void USBLTrackingPlot::redrawSoon()
 {
     showCurves();
-    if (replotTimer.isActive())
-        return;
-    const qint64 since = sinceReplot.isValid() ? sinceReplot.elapsed() : MinReplotIntervalMs;
-    if (since >= MinReplotIntervalMs)
-        replotNow();
-    else
-        replotTimer.start(int(MinReplotIntervalMs - since));
+    pacer->request();
 }
 
 void USBLTrackingPlot::replotNow()
 {
-    replotTimer.stop();
-    sinceReplot.start();
+    pacer->drawn();
     if (autoScale && !equalScale) {
         const QRectF data = shownData();
         axisScaleEngine(QwtPlot::xBottom)->setMargins(data.width() * EdgeRoom, data.width() * EdgeRoom);

@@ -5,6 +5,7 @@
 #include "GeoreferenceSetup.h"
 #include "LocalTangentPlane.h"
 #include "ModalAnswerer.h"
+#include "PaintCounter.h"
 #include "NmeaSentence.h"
 #include "QuietLog.h"
 #include "SensorSource.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <qwt_plot_curve.h>
 
 namespace {
 constexpr double Latitude = 59.9;
@@ -162,6 +165,44 @@ private slots:
         QCOMPARE(north->newestVessel(), QPointF(0, 0));
         child<QCheckBox>("northUpCheckBox")->setChecked(false);
         QVERIFY(north->isHidden());
+    }
+
+    // A flood of fixes is drawn north up a few times a second, the last
+    // picture with the last fix.
+    void northUpViewKeepsPace()
+    {
+        QuietLog quiet("oxa.posplot");
+        panel()->setOn(true);
+        vesselOnStation();
+        child<QCheckBox>("northUpCheckBox")->setChecked(true);
+        window->resize(700, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        GeoTrackPlot* north = panel()->trackPlot();
+        PaintCounter paints;
+        north->canvas()->installEventFilter(&paints);
+
+        QElapsedTimer clock;
+        clock.start();
+        int key = 0;
+        while (clock.elapsed() < 1000) {
+            ++key;
+            window->usblAvailableSlot(key, 2, key % 100, key % 37, -10);
+            QCoreApplication::processEvents();
+        }
+        const auto newestDrawn = [north] {
+            for (QwtPlotItem* item : north->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+                auto* curve = static_cast<QwtPlotCurve*>(item);
+                if (curve->pen().color() == Qt::red && curve->dataSize() == 1)
+                    return curve->sample(0);
+            }
+            return QPointF(qQNaN(), qQNaN());
+        };
+        QTRY_COMPARE(newestDrawn(), north->newestTarget());
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(key > 100, qPrintable(QString("only %1 fixes").arg(key)));
+        QVERIFY2(paints.count <= elapsed / USBLTrackingPlot::MinReplotIntervalMs + 2,
+                 qPrintable(QString("%1 paints for %2 fixes in %3 ms").arg(paints.count).arg(key).arg(elapsed)));
     }
 
     void missingSensorMakesNoFix_data()
