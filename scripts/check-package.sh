@@ -24,7 +24,7 @@ fail() { echo "check-package: FAILED: $*" >&2; exit 1; }
 step() { echo; echo "== $*"; }
 
 app=usr/lib/oxadesk
-programs=(oxadesk modemsim modemcat)
+programs=(oxadesk modemsim modemcat modembridge)
 
 step "Building the package"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 \
@@ -48,6 +48,8 @@ for program in "${programs[@]}"; do
 done
 has "$app/libmodemcore.so"
 has "$app/libmodemservice.so"
+has "$app/libmodemmqtt.so"
+has usr/share/doc/oxadesk/examples/modembridge.service
 has "$app/services"
 for folder in manual-html doc-html gsweep-html; do has "$app/$folder/index.html"; done
 # Every plug-in the build made is packaged, whatever its name.
@@ -56,6 +58,7 @@ for plugin in "$build"/bin/services/*.so; do
   has "$app/services/$(basename "$plugin")"
 done
 has usr/share/applications/oxadesk.desktop
+has usr/share/oxadesk/wireshark/oxadesk-link.lua
 has usr/share/doc/oxadesk/copyright
 has usr/share/doc/oxadesk/changelog.gz
 for size in 16 22 24 32 48 64 128 256; do

@@ -29,6 +29,34 @@ struct GpsdSession
     }
 };
 
+namespace {
+// Opens a session off the GUI thread: the library's connect blocks. (A plain
+// thread class, as QThread::create() would bring in the C++ futures and with
+// them a direct need of the dynamic loader.)
+class GpsdOpener : public QThread
+{
+public:
+    GpsdOpener(const std::shared_ptr<GpsdSession>& attempt, const QByteArray& host, const QByteArray& port)
+        : attempt(attempt)
+        , host(host)
+        , port(port)
+    {
+    }
+
+protected:
+    void run() override
+    {
+        attempt->result = gps_open(host.constData(), port.constData(), &attempt->data);
+        attempt->error = errno;
+    }
+
+private:
+    const std::shared_ptr<GpsdSession> attempt;
+    const QByteArray host;
+    const QByteArray port;
+};
+} // namespace
+
 GpsdLink::GpsdLink(QObject* parent)
     : SensorLink(parent)
 {
@@ -52,12 +80,7 @@ void GpsdLink::open()
 {
     auto attempt = std::make_shared<GpsdSession>();
     opening = attempt;
-    const QByteArray hostName = source().host.toUtf8();
-    const QByteArray portName = QByteArray::number(source().port);
-    QThread* thread = QThread::create([attempt, hostName, portName] {
-        attempt->result = gps_open(hostName.constData(), portName.constData(), &attempt->data);
-        attempt->error = errno;
-    });
+    QThread* thread = new GpsdOpener(attempt, source().host.toUtf8(), QByteArray::number(source().port));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, attempt] { opened(attempt); });
     thread->start();
