@@ -26,15 +26,15 @@ QHostAddress LiveOutput::configuredAddress()
     return address.isNull() ? QHostAddress(QHostAddress::LocalHost) : address;
 }
 
-bool LiveOutput::listen(const QHostAddress& address)
+bool LiveOutput::listen(const QHostAddress& address, quint16 port)
 {
     if (server->isListening())
         return true;
-    if (!server->listen(address, Port)) {
+    if (!server->listen(address, port)) {
         qCDebug(lcPosplot) << "Live output cannot listen on" << address.toString() << server->errorString();
         return false;
     }
-    qCDebug(lcPosplot) << "Live output on" << address.toString() << Port;
+    qCDebug(lcPosplot) << "Live output on" << address.toString() << server->serverPort();
     return true;
 }
 

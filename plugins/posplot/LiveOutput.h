@@ -26,7 +26,7 @@ public:
     // loopback unless the user opened it to the network.
     static QHostAddress configuredAddress();
 
-    bool listen(const QHostAddress& address);
+    bool listen(const QHostAddress& address, quint16 port = Port);
     bool isListening() const;
     QString errorString() const;
     int clientCount() const;

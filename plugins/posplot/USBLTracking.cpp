@@ -2,6 +2,8 @@
 #include "ui_USBLTracking.h"
 
 #include "AbstractConnection.h"
+#include "GeoTrackPlot.h"
+#include "GeoreferencePanel.h"
 #include "LiveOutput.h"
 #include "LogClaims.h"
 #include "Modem.h"
@@ -99,10 +101,12 @@ USBLTracking::USBLTracking(QWidget* parent)
     , lastFixKey(0)
     , listener(nullptr)
     , dropped(0)
+    , geo(new GeoreferencePanel(this))
 {
     name = "USBL Tracking";
     ui->setupUi(this);
     subService = true;
+    placeGeoreferencing();
     connectForm();
     // The form chose the history length before it was connected.
     setHistorySlot(ui->historyComboBox->currentText());
@@ -119,6 +123,29 @@ USBLTracking::USBLTracking(QWidget* parent)
     showIndicator(false);
 
     motionCompensationToggled(false);
+}
+
+// The north-up view takes the plot's place when chosen; the panel goes below
+// the readouts.
+void USBLTracking::placeGeoreferencing()
+{
+    QVBoxLayout* layout = ui->verticalLayout;
+    GeoTrackPlot* north = geo->trackPlot();
+    north->setMinimumSize(ui->usblTrackingPlot->minimumSize());
+    north->setSizePolicy(ui->usblTrackingPlot->sizePolicy());
+    layout->insertWidget(layout->indexOf(ui->usblTrackingPlot) + 1, north, 1);
+    layout->insertWidget(layout->indexOf(ui->fixAgeLabel) + 1, geo);
+    connect(geo, &GeoreferencePanel::northUpToggled, this, &USBLTracking::showNorthUp);
+    connect(geo, &GeoreferencePanel::error, this, &USBLTracking::setError);
+    connect(ui->clearPushButton, &QPushButton::clicked, geo, &GeoreferencePanel::clearView);
+}
+
+void USBLTracking::showNorthUp(bool on)
+{
+    ui->usblTrackingPlot->setVisible(!on);
+    geo->trackPlot()->setVisible(on);
+    if (on)
+        geo->trackPlot()->redraw();
 }
 
 void USBLTracking::connectForm()
@@ -265,11 +292,14 @@ void USBLTracking::setAxises(const QString& pair)
 void USBLTracking::setHistorySlot(const QString& text)
 {
     ui->usblTrackingPlot->setHistory(text.toInt());
+    geo->trackPlot()->setHistory(text.toInt());
 }
 
 void USBLTracking::toggleHistorySlot(bool on)
 {
-    ui->usblTrackingPlot->setHistory(on ? ui->historyComboBox->currentText().toInt() : 0);
+    const int history = on ? ui->historyComboBox->currentText().toInt() : 0;
+    ui->usblTrackingPlot->setHistory(history);
+    geo->trackPlot()->setHistory(history);
 }
 
 // The modem answers every poll with its latest fix; the first value changes
@@ -296,6 +326,7 @@ void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, 
     qCDebug(lcPosplot).noquote() << "Received USBL: " + number(x) + ", " + number(y) + ", " + number(z);
     ui->usblTrackingPlot->addPoint(x, y, z);
     ui->usblTrackingPlot->redrawSoon();
+    geo->addFix(x, y, z, ui->motionCompensationCheckBox->isChecked());
 
     const QString line = fixLine(first, second, x, y, z);
     if (listener)

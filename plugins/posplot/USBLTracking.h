@@ -15,6 +15,7 @@ namespace Ui {
 class USBLTracking;
 }
 
+class GeoreferencePanel;
 class LiveOutput;
 
 // Where the remote modems are, by the local modem's USBL fixes: polls the main
@@ -40,6 +41,7 @@ private slots:
     void statusSlot();
     void motionCompensationToggled(bool on);
     void updatedSlot();
+    void showNorthUp(bool on);
 
 public slots:
     void setAxises(const QString& pair);
@@ -54,6 +56,7 @@ public slots:
 private:
     // The form's widgets to the plot and to this service.
     void connectForm();
+    void placeGeoreferencing();
     void showIndicator(bool on);
     void showFixAge();
     void showReadout(double x, double y, double z);
@@ -76,6 +79,7 @@ private:
     QStringList coordinateNames;
     QElapsedTimer sinceFix;
     int dropped;
+    GeoreferencePanel* geo;
 };
 
 #endif

@@ -1,8 +1,10 @@
 #include "USBLTrackingPlot.h"
 
 #include "CoordinateSeries.h"
+#include "CurveBounds.h"
 #include "PosplotLog.h"
 #include "RangeRings.h"
+#include "ReplotPacer.h"
 #include "USBLTrackingPlotMagnifier.h"
 
 #include <QEvent>
@@ -63,10 +65,9 @@ USBLTrackingPlot::USBLTrackingPlot(QWidget* parent)
     , autoScale(true)
     , equalScale(false)
     , stale(false)
+    , pacer(new ReplotPacer(MinReplotIntervalMs, [this] { replotNow(); }, this))
 {
     setAutoReplot(false);
-    replotTimer.setSingleShot(true);
-    connect(&replotTimer, &QTimer::timeout, this, &USBLTrackingPlot::replotNow);
 
     auto* grid = new QwtPlotGrid;
     grid->enableXMin(true);
@@ -140,19 +141,12 @@ void USBLTrackingPlot::redraw()
 void USBLTrackingPlot::redrawSoon()
 {
     showCurves();
-    if (replotTimer.isActive())
-        return;
-    const qint64 since = sinceReplot.isValid() ? sinceReplot.elapsed() : MinReplotIntervalMs;
-    if (since >= MinReplotIntervalMs)
-        replotNow();
-    else
-        replotTimer.start(int(MinReplotIntervalMs - since));
+    pacer->request();
 }
 
 void USBLTrackingPlot::replotNow()
 {
-    replotTimer.stop();
-    sinceReplot.start();
+    pacer->drawn();
     if (autoScale && !equalScale) {
         const QRectF data = shownData();
         axisScaleEngine(QwtPlot::xBottom)->setMargins(data.width() * EdgeRoom, data.width() * EdgeRoom);
@@ -232,21 +226,8 @@ void USBLTrackingPlot::fitEqualScale()
 
 QRectF USBLTrackingPlot::shownData() const
 {
-    // Not QRectF::united(): it passes over the empty rectangle of a single point.
     QRectF all;
-    bool any = false;
-    for (const QwtPlotCurve* curve : { historyCurve, newestCurve, customCurve, frameCurve, ownCurve }) {
-        if (!curve || curve->dataSize() == 0)
-            continue;
-        const QRectF part = curve->boundingRect();
-        if (!any)
-            all = part;
-        all.setLeft(qMin(all.left(), part.left()));
-        all.setRight(qMax(all.right(), part.right()));
-        all.setTop(qMin(all.top(), part.top()));
-        all.setBottom(qMax(all.bottom(), part.bottom()));
-        any = true;
-    }
+    CurveBounds::of({ historyCurve, newestCurve, customCurve, frameCurve, ownCurve }, all);
     // A single point has no extent: a frame's width around it.
     if (all.width() <= 0)
         all.adjust(-FrameHalfWidth, 0, FrameHalfWidth, 0);

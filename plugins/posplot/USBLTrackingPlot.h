@@ -1,9 +1,7 @@
 #ifndef USBLTRACKINGPLOT_H
 #define USBLTRACKINGPLOT_H
 
-#include <QElapsedTimer>
 #include <QPen>
-#include <QTimer>
 #include <QVector>
 
 #include <qwt_plot.h>
@@ -11,6 +9,7 @@
 class QwtPlotCurve;
 class QwtPlotMarker;
 class RangeRings;
+class ReplotPacer;
 
 // Positions of the remote modem, two of the three coordinates against each
 // other, around the own modem's mark at the origin, with the points the user
@@ -114,8 +113,7 @@ private:
     bool autoScale;
     bool equalScale;
     bool stale;
-    QTimer replotTimer;
-    QElapsedTimer sinceReplot;
+    ReplotPacer* pacer;
 };
 
 #endif
