@@ -374,6 +374,25 @@ private slots:
         }
     }
 
+    // Only our own comment names a version; anything else is another program's.
+    void formatVersionOfComment_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<int>("version");
+        QTest::newRow("ours") << PcapngBlocks::formatComment() << int(PcapngBlocks::formatVersion);
+        QTest::newRow("a later one") << "oxadesk recording 12" << 12;
+        QTest::newRow("no number") << "oxadesk recording x" << 0;
+        QTest::newRow("negative") << "oxadesk recording -3" << 0;
+        QTest::newRow("another program's") << "made by hand" << 0;
+        QTest::newRow("none") << "" << 0;
+    }
+    void formatVersionOfComment()
+    {
+        QFETCH(QString, comment);
+        QFETCH(int, version);
+        QCOMPARE(PcapngBlocks::formatVersionOf(comment), version);
+    }
+
     void missingFile()
     {
         QTemporaryDir dir;
