@@ -393,14 +393,24 @@ private slots:
         QCOMPARE(PcapngBlocks::formatVersionOf(comment), version);
     }
 
-    void missingFile()
+    // What cannot be read at all says so, and nothing is played from it.
+    void unreadable_data()
     {
+        QTest::addColumn<QString>("name"); // in a fresh temporary folder
+        QTest::newRow("missing file") << "none.pcapng";
+        QTest::newRow("a folder") << ".";
+    }
+    void unreadable()
+    {
+        QFETCH(QString, name);
         QTemporaryDir dir;
-        PcapngReader reader(dir.filePath("none.pcapng"));
+        const QString path = dir.filePath(name);
+        PcapngReader reader(path);
         QCOMPARE(reader.open(), Status::CannotOpen);
-        QVERIFY(reader.errorText().contains(dir.filePath("none.pcapng")));
+        QVERIFY2(reader.errorText().contains(path), qPrintable(reader.errorText()));
         Record record;
         QCOMPARE(reader.next(record), Status::CannotOpen);
+        QVERIFY(!reader.seek(0));
     }
 };
 
