@@ -24,7 +24,7 @@ fail() { echo "check-package: FAILED: $*" >&2; exit 1; }
 step() { echo; echo "== $*"; }
 
 app=usr/lib/oxadesk
-programs=(oxadesk modemsim modemcat)
+programs=(oxadesk modemsim modemcat modembridge)
 
 step "Building the package"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 \
@@ -48,6 +48,8 @@ for program in "${programs[@]}"; do
 done
 has "$app/libmodemcore.so"
 has "$app/libmodemservice.so"
+has "$app/libmodemmqtt.so"
+has usr/share/doc/oxadesk/examples/modembridge.service
 has "$app/services"
 for folder in manual-html doc-html gsweep-html; do has "$app/$folder/index.html"; done
 # Every plug-in the build made is packaged, whatever its name.

@@ -6,6 +6,7 @@
 #include "Help.h"
 #include "ProfileDialog.h"
 #include "Profiles.h"
+#include "ServiceBridge.h"
 #include "ServiceMenu.h"
 #include "ServiceSubWindow.h"
 #include "ServiceWidget.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionSave_profile, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->actionManage_profiles, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->menuLoad_profile, &QMenu::triggered, this, qOverload<QAction*>(&MainWindow::loadProfile));
+    new ServiceBridge(ui->mdiArea, ui->actionMqtt_bridge, profiles.settings(), this);
 }
 
 MainWindow::~MainWindow()
@@ -317,6 +319,7 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
         return;
     }
     auto* widget = static_cast<ServiceWidget*>(window->widget());
+    widget->setRecording(entry.value("record").toBool());
     for (const SubServiceController::Kind* kind : SubServiceController::kinds) {
         const QString key = kind->profileKey;
         if (!entry.contains(key))

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(texts(w.menuBar()->actions()), QStringList({ "&File", "&Service", "&Window", "&Help" }));
         QCOMPARE(texts(menu(w, "menuFile")->actions()),
                  QStringList({ "Create &new connection", "--", "Save Profile", "Manage profiles",
-                               "Load recent profile", "&Quit" }));
+                               "Load recent profile", "MQTT &bridge...", "&Quit" }));
         QCOMPARE(texts(menu(w, "menuAbout")->actions()),
                  QStringList({ "T4R OXA Manual", "T4R USBL Modem Documentation", "Gaussweep Documentation",
                                "About" }));

@@ -18,6 +18,7 @@ private slots:
         QTest::newRow("oxadesk") << "oxadesk";
         QTest::newRow("modemsim") << "modemsim";
         QTest::newRow("modemcat") << "modemcat";
+        QTest::newRow("modembridge") << "modembridge";
     }
     void printsTheBuildIdentity()
     {

@@ -1,0 +1,8 @@
+#ifndef BRIDGELOG_H
+#define BRIDGELOG_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBridge)
+
+#endif
