@@ -4,26 +4,6 @@
 
 namespace {
 
-enum : quint32 {
-    sectionType = 0x0A0D0D0A,
-    interfaceType = 1,
-    enhancedPacketType = 6,
-    byteOrderMagic = 0x1A2B3C4D
-};
-
-enum : quint16 {
-    optEnd = 0,
-    optComment = 1,
-    optName = 2,           // if_name
-    optDescription = 3,    // if_description
-    optApplication = 4,    // shb_userappl
-    optFlags = 2,          // epb_flags
-    optTimeResolution = 9  // if_tsresol
-};
-
-// Direction bits of epb_flags.
-enum : quint32 { flagInbound = 1, flagOutbound = 2 };
-
 void put16(QByteArray& out, quint16 value)
 {
     char bytes[2];
@@ -54,7 +34,7 @@ void putOption(QByteArray& out, quint16 code, const QByteArray& value)
 
 void putEnd(QByteArray& options)
 {
-    put16(options, optEnd);
+    put16(options, PcapngBlocks::EndOption);
     put16(options, 0);
 }
 
@@ -88,28 +68,42 @@ QByteArray packet(qint64 timeUs, const QByteArray& bytes, const QByteArray& opti
     body.append(bytes);
     pad(body);
     body.append(options);
-    return block(enhancedPacketType, body);
+    return block(PcapngBlocks::PacketBlock, body);
+}
+
+QString formatPrefix()
+{
+    return QStringLiteral("oxadesk recording ");
 }
 
 } // namespace
 
 QString PcapngBlocks::formatComment(int version)
 {
-    return QStringLiteral("oxadesk recording %1").arg(version);
+    return formatPrefix() + QString::number(version);
+}
+
+int PcapngBlocks::formatVersionOf(const QString& comment)
+{
+    if (!comment.startsWith(formatPrefix()))
+        return 0;
+    bool isNumber = false;
+    const int version = comment.mid(formatPrefix().size()).toInt(&isNumber);
+    return isNumber && version > 0 ? version : 0;
 }
 
 QByteArray PcapngBlocks::sectionHeader(const QString& application)
 {
     QByteArray body;
-    put32(body, byteOrderMagic);
+    put32(body, PcapngBlocks::byteOrderMagic);
     put16(body, 1); // major version
     put16(body, 0); // minor version
     put32(body, 0xFFFFFFFF); // section length unknown: we write as we go
     put32(body, 0xFFFFFFFF);
-    putOption(body, optApplication, text(application));
-    putOption(body, optComment, text(formatComment()));
+    putOption(body, PcapngBlocks::ApplicationOption, text(application));
+    putOption(body, PcapngBlocks::CommentOption, text(formatComment()));
     putEnd(body);
-    return block(sectionType, body);
+    return block(PcapngBlocks::SectionBlock, body);
 }
 
 QByteArray PcapngBlocks::interfaceBlock(const QString& name, const QString& description)
@@ -118,19 +112,19 @@ QByteArray PcapngBlocks::interfaceBlock(const QString& name, const QString& desc
     put16(body, linkType);
     put16(body, 0);
     put32(body, 0); // no snapshot length: every byte is kept
-    putOption(body, optName, text(name));
-    putOption(body, optDescription, text(description));
-    putOption(body, optTimeResolution, QByteArray(1, 6));
+    putOption(body, PcapngBlocks::NameOption, text(name));
+    putOption(body, PcapngBlocks::DescriptionOption, text(description));
+    putOption(body, PcapngBlocks::TimeResolutionOption, QByteArray(1, 6));
     putEnd(body);
-    return block(interfaceType, body);
+    return block(PcapngBlocks::InterfaceBlock, body);
 }
 
 QByteArray PcapngBlocks::packetBlocks(qint64 timeUs, Direction direction, const QByteArray& bytes)
 {
     QByteArray options;
-    put16(options, optFlags);
+    put16(options, PcapngBlocks::FlagsOption);
     put16(options, 4);
-    put32(options, direction == Direction::Received ? flagInbound : flagOutbound);
+    put32(options, direction == Direction::Received ? PcapngBlocks::InboundFlag : PcapngBlocks::OutboundFlag);
     putEnd(options);
 
     QByteArray out;
@@ -142,7 +136,7 @@ QByteArray PcapngBlocks::packetBlocks(qint64 timeUs, Direction direction, const 
 QByteArray PcapngBlocks::eventBlock(qint64 timeUs, const QString& text)
 {
     QByteArray options;
-    putOption(options, optComment, ::text(text));
+    putOption(options, PcapngBlocks::CommentOption, ::text(text));
     putEnd(options);
     return packet(timeUs, QByteArray(), options);
 }

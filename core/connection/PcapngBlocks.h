@@ -21,6 +21,23 @@ public:
     // meeting a higher number knows a newer program made the file.
     static constexpr int formatVersion = 1;
     static QString formatComment(int version = formatVersion);
+    // The version a section comment names; 0 for a comment of another program.
+    static int formatVersionOf(const QString& comment);
+
+    // The numbers of the format that writer and reader share.
+    enum BlockType : quint32 { SectionBlock = 0x0A0D0D0A, InterfaceBlock = 1, PacketBlock = 6 };
+    static constexpr quint32 byteOrderMagic = 0x1A2B3C4D;
+    enum Option : quint16 {
+        EndOption = 0,
+        CommentOption = 1,
+        NameOption = 2, // of an interface
+        DescriptionOption = 3, // of an interface
+        ApplicationOption = 4, // of a section
+        FlagsOption = 2, // of a packet
+        TimeResolutionOption = 9 // of an interface
+    };
+    // The direction bits of a packet's flags.
+    enum Flag : quint32 { InboundFlag = 1, OutboundFlag = 2, DirectionMask = 3 };
 
     static QByteArray sectionHeader(const QString& application);
     static QByteArray interfaceBlock(const QString& name, const QString& description);

@@ -3,37 +3,21 @@
 #include "PcapngBlocks.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cmath>
 
 namespace {
 
-enum : quint32 {
-    sectionType = 0x0A0D0D0A, // the same bytes in either byte order
-    interfaceType = 1,
-    enhancedPacketType = 6,
-    byteOrderMagic = 0x1A2B3C4D,
-    swappedByteOrderMagic = 0x4D3C2B1A
-};
-
-enum : quint16 {
-    optEnd = 0,
-    optComment = 1,
-    optName = 2,
-    optDescription = 3,
-    optApplication = 4,
-    optFlags = 2,
-    optTimeResolution = 9
-};
+// The byte-order magic as a reader of the other byte order sees it.
+constexpr quint32 swappedByteOrderMagic = 0x4D3C2B1A;
 
 constexpr int packetFixed = 20; // interface, time high and low, captured and original length
 constexpr int sectionFixed = 16; // byte-order magic, version, section length
 
 bool knownByteOrder(quint32 magic)
 {
-    return magic == byteOrderMagic || magic == swappedByteOrderMagic;
+    return magic == PcapngBlocks::byteOrderMagic || magic == swappedByteOrderMagic;
 }
 
 // In 64 bits: a length near 4 GiB must not wrap to a small or negative one.
@@ -63,7 +47,7 @@ PcapngReader::Status PcapngReader::open()
     if (m_file.size() == 0)
         return fail(Status::NotPcapng, QStringLiteral("%1 is empty, not a recording").arg(m_file.fileName()));
     const QByteArray head = m_file.peek(12);
-    if (head.size() < 4 || qFromLittleEndian<quint32>(head.constData()) != sectionType)
+    if (head.size() < 4 || qFromLittleEndian<quint32>(head.constData()) != PcapngBlocks::SectionBlock)
         return notPcapng();
     if (head.size() == 12 && !knownByteOrder(qFromLittleEndian<quint32>(head.constData() + 8)))
         return notPcapng();
@@ -82,7 +66,7 @@ PcapngReader::Status PcapngReader::open()
                                                .arg(m_file.fileName()));
         if (status != Status::Ok)
             return status;
-        if (block.type == interfaceType) {
+        if (block.type == PcapngBlocks::InterfaceBlock) {
             status = readInterface(block);
             if (status != Status::Ok)
                 return status;
@@ -91,7 +75,7 @@ PcapngReader::Status PcapngReader::open()
             m_open = true;
             return Status::Ok;
         }
-        if (block.type == sectionType || block.type == enhancedPacketType)
+        if (block.type == PcapngBlocks::SectionBlock || block.type == PcapngBlocks::PacketBlock)
             return damaged(m_file.pos() - 8, QStringLiteral("a block before the link is described"));
         status = skip(block);
         if (status != Status::Ok)
@@ -110,15 +94,15 @@ PcapngReader::Status PcapngReader::next(Record& record, bool withData)
         const Status status = readBlockHeader(block);
         if (status != Status::Ok)
             return status;
-        if (block.type == sectionType) {
+        if (block.type == PcapngBlocks::SectionBlock) {
             if (readSection(block) != Status::Ok)
                 return m_status;
-        } else if (block.type == interfaceType) {
+        } else if (block.type == PcapngBlocks::InterfaceBlock) {
             if ((m_layout.interfaces == 0 ? readInterface(block) : skip(block)) != Status::Ok)
                 return m_status;
             ++m_layout.interfaces;
             keepLayout();
-        } else if (block.type == enhancedPacketType) {
+        } else if (block.type == PcapngBlocks::PacketBlock) {
             bool ours = false;
             if (readPacket(block, record, withData, ours) != Status::Ok)
                 return m_status;
@@ -199,7 +183,7 @@ PcapngReader::Status PcapngReader::readBlockHeader(Block& block)
     if (head.size() < 8)
         return truncated(start);
     block.type = qFromLittleEndian<quint32>(head.constData());
-    if (block.type == sectionType) {
+    if (block.type == PcapngBlocks::SectionBlock) {
         if (head.size() < 12)
             return truncated(start);
         const quint32 magic = qFromLittleEndian<quint32>(head.constData() + 8);
@@ -235,10 +219,8 @@ PcapngReader::Status PcapngReader::readSection(const Block& block)
     QHash<quint16, QByteArray> options;
     if (!readOptions(body, sectionFixed, options))
         return damaged(m_file.pos() - block.length, QStringLiteral("options running past their block"));
-    m_application = QString::fromUtf8(options.value(optApplication));
-    static const QRegularExpression ours(QStringLiteral("^oxadesk recording (\\d+)$"));
-    const QRegularExpressionMatch match = ours.match(QString::fromUtf8(options.value(optComment)));
-    m_formatVersion = match.hasMatch() ? match.captured(1).toInt() : 0;
+    m_application = QString::fromUtf8(options.value(PcapngBlocks::ApplicationOption));
+    m_formatVersion = PcapngBlocks::formatVersionOf(QString::fromUtf8(options.value(PcapngBlocks::CommentOption)));
     if (m_formatVersion > PcapngBlocks::formatVersion) {
         m_warning = Status::NewerVersion;
         m_errorText = newerText();
@@ -264,9 +246,9 @@ PcapngReader::Status PcapngReader::readInterface(const Block& block)
     QHash<quint16, QByteArray> options;
     if (!readOptions(body, 8, options))
         return damaged(start, QStringLiteral("options running past their block"));
-    m_interfaceName = QString::fromUtf8(options.value(optName));
-    m_interfaceDescription = QString::fromUtf8(options.value(optDescription));
-    const QByteArray resolution = options.value(optTimeResolution);
+    m_interfaceName = QString::fromUtf8(options.value(PcapngBlocks::NameOption));
+    m_interfaceDescription = QString::fromUtf8(options.value(PcapngBlocks::DescriptionOption));
+    const QByteArray resolution = options.value(PcapngBlocks::TimeResolutionOption);
     m_layout.timeResolution = resolution.size() == 1 ? quint8(resolution.at(0)) : 6;
     return Status::Ok;
 }
@@ -299,18 +281,18 @@ PcapngReader::Status PcapngReader::readPacket(const Block& block, Record& record
     if (!readOptions(tail.left(tail.size() - 4), 0, options))
         return damaged(start, QStringLiteral("options running past their block"));
 
-    const QByteArray flags = options.value(optFlags);
-    const quint32 direction = flags.size() == 4 ? get32(flags.constData()) & 3 : 0;
-    ours = interface == 0 && (direction == 1 || direction == 2 || (direction == 0 && captured == 0));
+    const QByteArray flags = options.value(PcapngBlocks::FlagsOption);
+    const quint32 direction = flags.size() == 4 ? get32(flags.constData()) & PcapngBlocks::DirectionMask : 0;
+    const bool received = direction == PcapngBlocks::InboundFlag;
+    const bool sent = direction == PcapngBlocks::OutboundFlag;
+    ours = interface == 0 && (received || sent || (direction == 0 && captured == 0));
     if (!ours)
         return Status::Ok;
-    record.kind = direction == 1 ? Record::Kind::Received
-                : direction == 2 ? Record::Kind::Sent
-                                 : Record::Kind::Event;
+    record.kind = received ? Record::Kind::Received : sent ? Record::Kind::Sent : Record::Kind::Event;
     record.timeUs = toMicroseconds(time);
     record.length = int(captured);
     record.bytes = data;
-    record.text = QString::fromUtf8(options.value(optComment));
+    record.text = QString::fromUtf8(options.value(PcapngBlocks::CommentOption));
     return Status::Ok;
 }
 
@@ -350,7 +332,7 @@ bool PcapngReader::readOptions(const QByteArray& body, int from, QHash<quint16, 
     while (at + 4 <= body.size()) {
         const quint16 code = get16(body.constData() + at);
         const quint16 length = get16(body.constData() + at + 2);
-        if (code == optEnd)
+        if (code == PcapngBlocks::EndOption)
             return true;
         if (at + 4 + length > body.size())
             return false;

@@ -374,14 +374,43 @@ private slots:
         }
     }
 
-    void missingFile()
+    // Only our own comment names a version; anything else is another program's.
+    void formatVersionOfComment_data()
     {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<int>("version");
+        QTest::newRow("ours") << PcapngBlocks::formatComment() << int(PcapngBlocks::formatVersion);
+        QTest::newRow("a later one") << "oxadesk recording 12" << 12;
+        QTest::newRow("no number") << "oxadesk recording x" << 0;
+        QTest::newRow("negative") << "oxadesk recording -3" << 0;
+        QTest::newRow("another program's") << "made by hand" << 0;
+        QTest::newRow("none") << "" << 0;
+    }
+    void formatVersionOfComment()
+    {
+        QFETCH(QString, comment);
+        QFETCH(int, version);
+        QCOMPARE(PcapngBlocks::formatVersionOf(comment), version);
+    }
+
+    // What cannot be read at all says so, and nothing is played from it.
+    void unreadable_data()
+    {
+        QTest::addColumn<QString>("name"); // in a fresh temporary folder
+        QTest::newRow("missing file") << "none.pcapng";
+        QTest::newRow("a folder") << ".";
+    }
+    void unreadable()
+    {
+        QFETCH(QString, name);
         QTemporaryDir dir;
-        PcapngReader reader(dir.filePath("none.pcapng"));
+        const QString path = dir.filePath(name);
+        PcapngReader reader(path);
         QCOMPARE(reader.open(), Status::CannotOpen);
-        QVERIFY(reader.errorText().contains(dir.filePath("none.pcapng")));
+        QVERIFY2(reader.errorText().contains(path), qPrintable(reader.errorText()));
         Record record;
         QCOMPARE(reader.next(record), Status::CannotOpen);
+        QVERIFY(!reader.seek(0));
     }
 };
 
