@@ -137,10 +137,10 @@ void LinkRecorder::startFile(const QString& firstEvent)
 {
     path = options.fixedPath.isEmpty() ? nextPath() : options.fixedPath;
     QByteArray head = header();
-    headerBytes = head.size();
     if (!firstEvent.isEmpty())
         head += PcapngBlocks::eventBlock(nowUs(), firstEvent);
     fileBytes = head.size();
+    fileHasPackets = false;
     backlog += head.size();
     const QString file = path;
     QMetaObject::invokeMethod(writer, [w = writer, file, head] { w->startFile(file, head); }, Qt::QueuedConnection);
@@ -165,15 +165,19 @@ QByteArray LinkRecorder::header() const
         + PcapngBlocks::interfaceBlock(link->interfaceName() + " " + display, describe(link->interfaceName(), display));
 }
 
-void LinkRecorder::add(const QByteArray& blocks)
+void LinkRecorder::add(const QByteArray& blocks, bool isEvent)
 {
     if (!recording || path.isEmpty())
         return;
-    const bool hasPackets = fileBytes + buffer.size() > headerBytes;
-    if (options.fixedPath.isEmpty() && hasPackets && fileBytes + buffer.size() + blocks.size() > options.maxBytes) {
+    // An event stays with the traffic it belongs to, a few bytes past the
+    // limit rather than alone in a file of its own; a chunk larger than the
+    // limit gets a file of its own.
+    if (options.fixedPath.isEmpty() && !isEvent && fileHasPackets
+        && fileBytes + buffer.size() + blocks.size() > options.maxBytes) {
         flush();
         startFile("continued from " + QFileInfo(path).fileName());
     }
+    fileHasPackets = fileHasPackets || !isEvent;
     if (buffer.isEmpty())
         flushTimer.start();
     buffer += blocks;
@@ -185,7 +189,7 @@ void LinkRecorder::addEvent(const QString& text)
 {
     if (path.isEmpty())
         qCDebug(lcRecording) << "Not in a recorded session:" << text;
-    add(PcapngBlocks::eventBlock(nowUs(), text));
+    add(PcapngBlocks::eventBlock(nowUs(), text), true);
 }
 
 void LinkRecorder::flush()
