@@ -99,7 +99,7 @@ QString LinkRecorder::defaultFolder()
 
 void LinkRecorder::openSession()
 {
-    if (!recording || !path.isEmpty())
+    if (!recording || inSession)
         return;
     startSession();
     addEvent("opened");
@@ -116,6 +116,10 @@ void LinkRecorder::addPacket(PcapngBlocks::Direction direction, const QByteArray
 
 void LinkRecorder::startSession()
 {
+    inSession = true;
+    // One file takes every session of a fixed path.
+    if (!path.isEmpty())
+        return;
     if (options.fixedPath.isEmpty()) {
         base = options.folder + "/" + baseName(link->interfaceName(), link->displayAddress(), QDateTime::currentDateTime());
         part = 0;
@@ -125,7 +129,7 @@ void LinkRecorder::startSession()
 
 void LinkRecorder::endSession()
 {
-    // One file takes every session of a fixed path.
+    inSession = false;
     if (!recording || path.isEmpty() || !options.fixedPath.isEmpty())
         return;
     flush();

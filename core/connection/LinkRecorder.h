@@ -90,6 +90,7 @@ private:
     bool fileHasPackets = false;
     qint64 backlog = 0;
     bool recording = true;
+    bool inSession = false;
     qint64 startUs;
     QElapsedTimer clock;
 };

@@ -267,6 +267,31 @@ private slots:
         QCOMPARE(file.chunks, QStringList { chunkText(false, "AT") });
     }
 
+    // A fixed file (the shell tool's) takes every session of the link, each
+    // between its own "opened" and "closed", and is never rotated.
+    void fixedFileTakesEverySession()
+    {
+        QTemporaryDir dir;
+        MockConnection link("m");
+        LinkRecorder::Options options = inFolder(dir.path(), 100);
+        options.fixedPath = dir.filePath("exact.pcapng");
+        QStringList files;
+        {
+            LinkRecorder recorder(&link, options);
+            connect(&recorder, &LinkRecorder::fileStarted, [&](const QString& path) { files << path; });
+            for (const QByteArray& text : { QByteArray(300, 'a'), QByteArray(300, 'b') }) {
+                link.open();
+                link.write(text);
+                link.close();
+            }
+        }
+        QCOMPARE(files, QStringList { options.fixedPath });
+        const ReadBack file = readBack(options.fixedPath);
+        QCOMPARE(file.fault, QString());
+        QCOMPARE(file.events, QStringList({ "opened", "closed", "opened", "closed" }));
+        QCOMPARE(file.chunks, QStringList({ chunkText(false, QByteArray(300, 'a')), chunkText(false, QByteArray(300, 'b')) }));
+    }
+
     // When the disk fails the recording stops with words the user can act
     // on; the link itself goes on as if nothing happened.
     void diskFailureStopsOnlyTheRecording_data()
