@@ -226,6 +226,9 @@ void LinkRecorder::stop(const QString& reason)
     buffer.clear();
     if (link)
         disconnect(link, nullptr, this, nullptr);
+    // Whatever the disk has not taken yet is given up: waiting for it could
+    // hold up the program, and with it the link, when the recorder goes.
+    writer->abandon();
     QMetaObject::invokeMethod(writer, &RecordingFileWriter::finish, Qt::QueuedConnection);
     qCWarning(lcRecording).noquote() << reason;
     emit stopped(reason);

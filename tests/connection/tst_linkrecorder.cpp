@@ -372,9 +372,10 @@ private slots:
         QVERIFY(written > LinkRecorder::maxBacklog / 2);
         QCOMPARE(link.write(chunk), qint64(chunk.size()));
 
-        // The disk comes back: what was handed over is written, then the file ends.
+        // The disk comes back: the recorder ends without writing the backlog
+        // it gave up on, which could hold the program up for long.
         disk.release();
-        QVERIFY2(disk.drained > written, qPrintable(QString::number(disk.drained)));
+        QVERIFY2(disk.drained > 0 && disk.drained < LinkRecorder::batchBytes, qPrintable(QString::number(disk.drained)));
     }
 
     void fileNames_data()
