@@ -22,7 +22,10 @@ RecordingSettingsDialog::~RecordingSettingsDialog() = default;
 
 void RecordingSettingsDialog::accept()
 {
-    RecordingSettings::setFolder(QDir::fromNativeSeparators(ui->folderLineEdit->text().trimmed()));
+    // Unchanged, the folder may be one the command line gave for this run
+    // only: it is not to be kept.
+    if (ui->folderLineEdit->isModified())
+        RecordingSettings::setFolder(QDir::fromNativeSeparators(ui->folderLineEdit->text().trimmed()));
     RecordingSettings::setMaxMegabytes(ui->sizeSpinBox->value());
     QDialog::accept();
 }
@@ -31,6 +34,8 @@ void RecordingSettingsDialog::browse()
 {
     const QString chosen = QFileDialog::getExistingDirectory(this, tr("Folder for link recordings"),
                                                              ui->folderLineEdit->text());
-    if (!chosen.isEmpty())
-        ui->folderLineEdit->setText(QDir::toNativeSeparators(chosen));
+    if (chosen.isEmpty())
+        return;
+    ui->folderLineEdit->setText(QDir::toNativeSeparators(chosen));
+    ui->folderLineEdit->setModified(true);
 }

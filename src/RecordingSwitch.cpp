@@ -3,7 +3,6 @@
 #include "LinkRecorder.h"
 #include "RecordingSettings.h"
 #include "RecordingSettingsDialog.h"
-#include "ShellLog.h"
 
 #include <QDir>
 #include <QMenu>
@@ -61,8 +60,8 @@ void RecordingSwitch::fileStarted(const QString& path)
 
 void RecordingSwitch::recorderStopped(const QString& reason)
 {
-    qCWarning(lcShell).noquote() << reason;
-    // The recorder is in the middle of telling us: it goes once it is done.
+    // The recorder has logged the reason and is in the middle of telling
+    // us: it goes once it is done.
     recorder->deleteLater();
     recorder = nullptr;
     setChecked(false);

@@ -99,7 +99,7 @@ QString LinkRecorder::defaultFolder()
 
 void LinkRecorder::openSession()
 {
-    if (!recording || !path.isEmpty())
+    if (!recording || inSession)
         return;
     startSession();
     addEvent("opened");
@@ -116,6 +116,10 @@ void LinkRecorder::addPacket(PcapngBlocks::Direction direction, const QByteArray
 
 void LinkRecorder::startSession()
 {
+    inSession = true;
+    // One file takes every session of a fixed path.
+    if (!path.isEmpty())
+        return;
     if (options.fixedPath.isEmpty()) {
         base = options.folder + "/" + baseName(link->interfaceName(), link->displayAddress(), QDateTime::currentDateTime());
         part = 0;
@@ -125,7 +129,7 @@ void LinkRecorder::startSession()
 
 void LinkRecorder::endSession()
 {
-    // One file takes every session of a fixed path.
+    inSession = false;
     if (!recording || path.isEmpty() || !options.fixedPath.isEmpty())
         return;
     flush();
@@ -137,10 +141,10 @@ void LinkRecorder::startFile(const QString& firstEvent)
 {
     path = options.fixedPath.isEmpty() ? nextPath() : options.fixedPath;
     QByteArray head = header();
-    headerBytes = head.size();
     if (!firstEvent.isEmpty())
         head += PcapngBlocks::eventBlock(nowUs(), firstEvent);
     fileBytes = head.size();
+    fileHasPackets = false;
     backlog += head.size();
     const QString file = path;
     QMetaObject::invokeMethod(writer, [w = writer, file, head] { w->startFile(file, head); }, Qt::QueuedConnection);
@@ -165,15 +169,19 @@ QByteArray LinkRecorder::header() const
         + PcapngBlocks::interfaceBlock(link->interfaceName() + " " + display, describe(link->interfaceName(), display));
 }
 
-void LinkRecorder::add(const QByteArray& blocks)
+void LinkRecorder::add(const QByteArray& blocks, bool isEvent)
 {
     if (!recording || path.isEmpty())
         return;
-    const bool hasPackets = fileBytes + buffer.size() > headerBytes;
-    if (options.fixedPath.isEmpty() && hasPackets && fileBytes + buffer.size() + blocks.size() > options.maxBytes) {
+    // An event stays with the traffic it belongs to, a few bytes past the
+    // limit rather than alone in a file of its own; a chunk larger than the
+    // limit gets a file of its own.
+    if (options.fixedPath.isEmpty() && !isEvent && fileHasPackets
+        && fileBytes + buffer.size() + blocks.size() > options.maxBytes) {
         flush();
         startFile("continued from " + QFileInfo(path).fileName());
     }
+    fileHasPackets = fileHasPackets || !isEvent;
     if (buffer.isEmpty())
         flushTimer.start();
     buffer += blocks;
@@ -185,7 +193,7 @@ void LinkRecorder::addEvent(const QString& text)
 {
     if (path.isEmpty())
         qCDebug(lcRecording) << "Not in a recorded session:" << text;
-    add(PcapngBlocks::eventBlock(nowUs(), text));
+    add(PcapngBlocks::eventBlock(nowUs(), text), true);
 }
 
 void LinkRecorder::flush()
@@ -218,6 +226,9 @@ void LinkRecorder::stop(const QString& reason)
     buffer.clear();
     if (link)
         disconnect(link, nullptr, this, nullptr);
+    // Whatever the disk has not taken yet is given up: waiting for it could
+    // hold up the program, and with it the link, when the recorder goes.
+    writer->abandon();
     QMetaObject::invokeMethod(writer, &RecordingFileWriter::finish, Qt::QueuedConnection);
     qCWarning(lcRecording).noquote() << reason;
     emit stopped(reason);

@@ -68,7 +68,7 @@ private:
     void startSession();
     void endSession();
     void startFile(const QString& firstEvent);
-    void add(const QByteArray& blocks);
+    void add(const QByteArray& blocks, bool isEvent = false);
     void addEvent(const QString& text);
     void flush();
     void stop(const QString& reason);
@@ -87,9 +87,10 @@ private:
     QString base; // of the session's files, without part number and suffix
     int part = 0;
     qint64 fileBytes = 0; // handed over for the current file, header included
-    qint64 headerBytes = 0;
+    bool fileHasPackets = false;
     qint64 backlog = 0;
     bool recording = true;
+    bool inSession = false;
     qint64 startUs;
     QElapsedTimer clock;
 };

@@ -22,9 +22,14 @@ void RecordingFileWriter::startFile(const QString& path, const QByteArray& heade
     put(header);
 }
 
+void RecordingFileWriter::abandon()
+{
+    abandoned = true;
+}
+
 void RecordingFileWriter::append(const QByteArray& blocks)
 {
-    if (!broken && file.isOpen())
+    if (!broken && !abandoned && file.isOpen())
         put(blocks);
 }
 

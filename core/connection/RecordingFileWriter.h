@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // The disk side of a link recording, run on a thread of its own so that a
 // slow or full disk never holds up the link. Every call writes through to
 // the file: what was handed over is on disk when wrote() says so.
@@ -15,6 +17,10 @@ class RecordingFileWriter : public QObject
 
 public:
     using QObject::QObject;
+
+    // From any thread: what is still queued is dropped instead of written,
+    // so that a recording given up on a slow disk ends at once.
+    void abandon();
 
 public slots:
     // Ends the file in hand and starts `path` (its folder made when missing)
@@ -36,6 +42,7 @@ private:
     // block when the program is killed, so it is written in place.
     QFile file;
     bool broken = false;
+    std::atomic<bool> abandoned { false };
 };
 
 #endif

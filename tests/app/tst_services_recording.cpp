@@ -152,9 +152,18 @@ private slots:
         QVERIFY(!widgetOf(windows.at(1))->isRecording());
     }
 
-    // The settings dialog behind the button's menu keeps folder and size.
+    // The settings dialog behind the button's menu keeps folder and size; a
+    // folder left as shown (it may be one the command line gave for this run
+    // only) is not written.
+    void settingsDialogSavesFolderAndSize_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("folder typed") << true;
+        QTest::newRow("folder left as shown") << false;
+    }
     void settingsDialogSavesFolderAndSize()
     {
+        QFETCH(bool, typed);
         MainWindow w;
         QMdiSubWindow* window = w.createService(w.findService("Fake service"), "mock", "bench");
         QVERIFY(window);
@@ -163,12 +172,18 @@ private slots:
         QTimer::singleShot(0, [&] {
             QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            dialog->findChild<QLineEdit*>("folderLineEdit")->setText(dir.filePath("chosen"));
+            auto* folder = dialog->findChild<QLineEdit*>("folderLineEdit");
+            if (typed) {
+                folder->selectAll();
+                QTest::keyClicks(folder, dir.filePath("chosen"));
+            }
             dialog->findChild<QSpinBox*>("sizeSpinBox")->setValue(7);
             dialog->accept();
         });
         settings->trigger();
-        QCOMPARE(store().value("recording/folder").toString(), dir.filePath("chosen"));
+        QCOMPARE(store().contains("recording/folder"), typed);
+        if (typed)
+            QCOMPARE(store().value("recording/folder").toString(), dir.filePath("chosen"));
         QCOMPARE(store().value("recording/maxMegabytes").toInt(), 7);
     }
 

@@ -199,19 +199,30 @@ private slots:
     // Past the size limit the session goes on in a new file: each file opens
     // alone, the next one names the one it continues, and together they hold
     // every chunk.
+    void rotationKeepsEveryByte_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("chunk"); // bytes written per step, besides a growing read
+        QTest::newRow("many chunks a file") << 1500 << 60;
+        QTest::newRow("chunks near the limit") << 1500 << 1300;
+        QTest::newRow("chunks above the limit") << 1500 << 2000;
+    }
     void rotationKeepsEveryByte()
     {
+        QFETCH(int, limit);
+        QFETCH(int, chunk);
         QTemporaryDir dir;
         MockConnection link("bench:1");
         QObject context;
         QStringList* tapped = tapLink(link, &context);
         QStringList files;
         {
-            LinkRecorder recorder(&link, inFolder(dir.path(), 1500));
+            LinkRecorder recorder(&link, inFolder(dir.path(), limit));
             connect(&recorder, &LinkRecorder::fileStarted, [&](const QString& path) { files << path; });
+            link.setWriteLimit(chunk + 40);
             link.open();
             for (int i = 0; i < 40; ++i) {
-                link.write(QByteArray(60 + i, char('a' + i % 26)));
+                link.write(QByteArray(chunk + i, char('a' + i % 26)));
                 link.receive(QByteArray(1 + i, char(i)));
                 link.takeReceived();
             }
@@ -224,9 +235,11 @@ private slots:
                                              .arg(QFileInfo(files.first()).fileName().mid(13, 15))
                                              .arg(i ? QString("-%1").arg(i + 1) : QString());
             QCOMPARE(QFileInfo(files.at(i)).fileName(), expectedName);
-            QVERIFY2(QFileInfo(files.at(i)).size() <= 1500, qPrintable(files.at(i)));
             const ReadBack file = readBack(files.at(i));
             QCOMPARE(file.fault, QString());
+            // Over the limit only where one chunk alone is, or by an event's few bytes.
+            QVERIFY2(QFileInfo(files.at(i)).size() <= limit + 64 || file.chunks.size() == 1, qPrintable(files.at(i)));
+            QVERIFY2(!file.chunks.isEmpty(), qPrintable(files.at(i)));
             if (i > 0)
                 QCOMPARE(file.events.value(0), "continued from " + QFileInfo(files.at(i - 1)).fileName());
             all += file.chunks;
@@ -252,6 +265,31 @@ private slots:
         QCOMPARE(file.fault, QString());
         QCOMPARE(file.events, QStringList());
         QCOMPARE(file.chunks, QStringList { chunkText(false, "AT") });
+    }
+
+    // A fixed file (the shell tool's) takes every session of the link, each
+    // between its own "opened" and "closed", and is never rotated.
+    void fixedFileTakesEverySession()
+    {
+        QTemporaryDir dir;
+        MockConnection link("m");
+        LinkRecorder::Options options = inFolder(dir.path(), 100);
+        options.fixedPath = dir.filePath("exact.pcapng");
+        QStringList files;
+        {
+            LinkRecorder recorder(&link, options);
+            connect(&recorder, &LinkRecorder::fileStarted, [&](const QString& path) { files << path; });
+            for (const QByteArray& text : { QByteArray(300, 'a'), QByteArray(300, 'b') }) {
+                link.open();
+                link.write(text);
+                link.close();
+            }
+        }
+        QCOMPARE(files, QStringList { options.fixedPath });
+        const ReadBack file = readBack(options.fixedPath);
+        QCOMPARE(file.fault, QString());
+        QCOMPARE(file.events, QStringList({ "opened", "closed", "opened", "closed" }));
+        QCOMPARE(file.chunks, QStringList({ chunkText(false, QByteArray(300, 'a')), chunkText(false, QByteArray(300, 'b')) }));
     }
 
     // When the disk fails the recording stops with words the user can act
@@ -334,9 +372,10 @@ private slots:
         QVERIFY(written > LinkRecorder::maxBacklog / 2);
         QCOMPARE(link.write(chunk), qint64(chunk.size()));
 
-        // The disk comes back: what was handed over is written, then the file ends.
+        // The disk comes back: the recorder ends without writing the backlog
+        // it gave up on, which could hold the program up for long.
         disk.release();
-        QVERIFY2(disk.drained > written, qPrintable(QString::number(disk.drained)));
+        QVERIFY2(disk.drained > 0 && disk.drained < LinkRecorder::batchBytes, qPrintable(QString::number(disk.drained)));
     }
 
     void fileNames_data()

@@ -1,5 +1,6 @@
 #include "PcapngReader.h"
 #include "SimulatorProcess.h"
+#include "Tshark.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -75,70 +76,11 @@ private:
             WaitMs);
     }
 
-private slots:
-    void exchangesDataByteExact_data()
-    {
-        QTest::addColumn<QStringList>("faults");
-        QTest::addColumn<bool>("secondOverPty");
-        QTest::newRow("tcp") << QStringList() << false;
-        QTest::newRow("tcp and pseudo-terminal") << QStringList() << true;
-        QTest::newRow("chunky output, malformed lines") << QStringList({ "--chunky", "--garbage" }) << false;
-    }
-    void exchangesDataByteExact()
-    {
-        QFETCH(QStringList, faults);
-        QFETCH(bool, secondOverPty);
-        QTemporaryDir dir;
-        SimulatorProcess sim(QStringList({ "--bitrate", "200000", "--pty", "--state", largeBufferState(dir) })
-                             + faults);
-        QVERIFY(sim.start());
-        const QByteArray there = awkwardData(5000, 1);
-        const QByteArray back = awkwardData(4000, 2);
-        auto first = startCat({ "tcp", sim.tcpAddress(1) });
-        auto second = secondOverPty ? startCat({ "serial", sim.pseudoTerminal(2) + ":b115200" })
-                                    : startCat({ "tcp", sim.tcpAddress(2) });
-        QVERIFY(first && second);
-        first->write(there);
-        second->write(back);
-
-        QVERIFY(waitForOutput(*second, there.size()));
-        QVERIFY(waitForOutput(*first, back.size()));
-        first->closeWriteChannel();
-        second->closeWriteChannel();
-        QVERIFY(first->waitForFinished(WaitMs));
-        QVERIFY(second->waitForFinished(WaitMs));
-        QCOMPARE(first->exitCode(), 0);
-        QCOMPARE(second->exitCode(), 0);
-        QCOMPARE(second->readAllStandardOutput(), there);
-        QCOMPARE(first->readAllStandardOutput(), back);
-        QCOMPARE(sim.stop(), 0);
-    }
-
     // A recorded run holds every chunk both ways: tshark, which nobody here
     // wrote, reads the same chunks and bytes per direction as our reader,
-    // and the user data (stuffed "+" and all) went out and came back.
-    void recordsBothDirections()
+    // and each direction holds at least the user data that crossed it.
+    static void checkRecording(const QString& file, const QByteArray& there, const QByteArray& back)
     {
-        QTemporaryDir dir;
-        SimulatorProcess sim(QStringList({ "--bitrate", "200000", "--state", largeBufferState(dir) }));
-        QVERIFY(sim.start());
-        const QByteArray there = awkwardData(3000, 3);
-        const QByteArray back = awkwardData(2000, 4);
-        const QString file = dir.filePath("run.pcapng");
-        auto first = startCat({ "--record", file, "tcp", sim.tcpAddress(1) });
-        auto second = startCat({ "tcp", sim.tcpAddress(2) });
-        QVERIFY(first && second);
-        first->write(there);
-        second->write(back);
-        QVERIFY(waitForOutput(*second, there.size()));
-        QVERIFY(waitForOutput(*first, back.size()));
-        first->closeWriteChannel();
-        second->closeWriteChannel();
-        QVERIFY(first->waitForFinished(WaitMs));
-        QVERIFY(second->waitForFinished(WaitMs));
-        QCOMPARE(first->exitCode(), 0);
-        QCOMPARE(first->readAllStandardError(), QByteArray());
-
         // Chunks and bytes per direction (1 in, 2 out, 0 an event).
         QMap<int, QPair<int, qint64>> ours;
         QStringList events;
@@ -159,25 +101,65 @@ private slots:
         QVERIFY(ours[1].second >= back.size());
         QVERIFY(ours[2].second >= there.size());
 
-        QProcess tshark;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir.path());
-        tshark.setProcessEnvironment(env);
-        tshark.start("tshark", { "-r", file, "-T", "fields", "-e", "frame.len", "-e", "frame.packet_flags_direction" });
-        QVERIFY2(tshark.waitForStarted(WaitMs), "tshark does not start");
-        QVERIFY(tshark.waitForFinished(WaitMs));
-        QCOMPARE(tshark.exitCode(), 0);
+        QString error;
+        const QStringList frames
+            = Tshark::fields(file, { "frame.len", "frame.packet_flags_direction" }, QStringList(), error);
+        QVERIFY2(!frames.isEmpty(), qPrintable(error));
         QMap<int, QPair<int, qint64>> theirs;
-        for (const QByteArray& line : tshark.readAllStandardOutput().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QList<QByteArray> fields = line.split('\t');
+        for (const QString& frame : frames) {
+            const QStringList fields = frame.split('|');
             const int direction = int(fields.value(1).toUInt(nullptr, 0)) & 3;
             theirs[direction].first++;
             theirs[direction].second += fields.value(0).toLongLong();
         }
         QCOMPARE(theirs, ours);
+    }
+
+private slots:
+    void exchangesDataByteExact_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<bool>("secondOverPty");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("tcp") << QStringList() << false << false;
+        QTest::newRow("tcp and pseudo-terminal") << QStringList() << true << false;
+        QTest::newRow("chunky output, malformed lines") << QStringList({ "--chunky", "--garbage" }) << false << false;
+        QTest::newRow("tcp, first recorded") << QStringList() << false << true;
+    }
+    void exchangesDataByteExact()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(bool, secondOverPty);
+        QFETCH(bool, recorded);
+        QTemporaryDir dir;
+        SimulatorProcess sim(QStringList({ "--bitrate", "200000", "--pty", "--state", largeBufferState(dir) })
+                             + faults);
+        QVERIFY(sim.start());
+        const QByteArray there = awkwardData(5000, 1);
+        const QByteArray back = awkwardData(4000, 2);
+        const QString file = dir.filePath("run.pcapng");
+        auto first = startCat((recorded ? QStringList { "--record", file } : QStringList()) + QStringList { "tcp", sim.tcpAddress(1) });
+        auto second = secondOverPty ? startCat({ "serial", sim.pseudoTerminal(2) + ":b115200" })
+                                    : startCat({ "tcp", sim.tcpAddress(2) });
+        QVERIFY(first && second);
+        first->write(there);
+        second->write(back);
+
+        QVERIFY(waitForOutput(*second, there.size()));
+        QVERIFY(waitForOutput(*first, back.size()));
+        first->closeWriteChannel();
+        second->closeWriteChannel();
+        QVERIFY(first->waitForFinished(WaitMs));
+        QVERIFY(second->waitForFinished(WaitMs));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->readAllStandardOutput(), there);
+        QCOMPARE(first->readAllStandardOutput(), back);
         QCOMPARE(sim.stop(), 0);
+        if (recorded) {
+            QCOMPARE(first->readAllStandardError(), QByteArray());
+            checkRecording(file, there, back);
+        }
     }
 
     // Actions in the order given, each event on a line of its own, and the
