@@ -25,7 +25,8 @@ public:
 
 }
 
-// The replay's controls, on a real replay of a small recording.
+// A service window on a replay: the replay's controls, on a real replay of a
+// small recording, and a service that neither loops nor retries in vain.
 class ReplayBarTest : public QObject
 {
     Q_OBJECT
@@ -64,6 +65,42 @@ private slots:
         ServiceWidget widget;
         widget.setService(service);
         QCOMPARE(widget.findChild<ReplayBar*>() != nullptr, replay);
+    }
+
+    // The end of a replay is no lost link: were it one, the service would
+    // open the recording again a second later, and again at its end.
+    void theEndIsNotRetried()
+    {
+        auto* service = new PlainService;
+        auto* link = new ReplayConnection(path);
+        link->setSpeed(ReplayClock::maxSpeed);
+        service->setModem(new Modem(link));
+        ServiceWidget widget;
+        QSignalSpy opened(link, &AbstractConnection::connected);
+        QSignalSpy eof(link, &AbstractConnection::eof);
+        widget.setService(service);
+        QVERIFY(eof.count() || eof.wait(5000));
+        QVERIFY(!service->retryScheduled());
+        QVERIFY(!opened.wait(1500)); // a retry would have come within a second
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(link->isConnected());
+    }
+
+    // A file that cannot be played is said once and waits for the user.
+    void unplayableFileIsNotRetried()
+    {
+        QTemporaryDir other;
+        const QString text = CraftedRecording::save(other, "notes.txt", "not a recording\n");
+        auto* service = new PlainService;
+        auto* link = new ReplayConnection(text);
+        service->setModem(new Modem(link));
+        QSignalSpy errors(link, &AbstractConnection::error);
+        ServiceWidget widget;
+        widget.setService(service);
+        QVERIFY(service->retryHeld());
+        QVERIFY(!service->retryScheduled());
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(link->failureText().contains("not a pcapng recording"));
     }
 
     void pauseButtonHoldsTheLink()
