@@ -31,6 +31,10 @@ draw 22x22 browse.png -fill '#e0a526' -stroke '#8a5f0a' -strokewidth 1 \
   -draw 'polygon 2,5 8,5 10,7 20,7 20,18 2,18' \
   -fill '#f6c75a' -draw 'polygon 2,18 5,10 21,10 20,18'
 
+# Record button: a red dot in a ring, as on a tape machine.
+draw 22x22 record.png -fill none -stroke '#5f6368' -strokewidth 1.5 -draw 'circle 11,11 11,2' \
+  -stroke '#8a1c1c' -strokewidth 1 -fill '#e02424' -draw 'circle 11,11 11,5'
+
 # Service icons, named after the services (lower case, blanks as dashes).
 # Modem configurator: three sliders.
 draw 32x32 modem-configurator.png -fill '#3a3f47' -draw 'roundrectangle 1,1 30,30 5,5' \

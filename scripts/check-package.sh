@@ -58,6 +58,7 @@ for plugin in "$build"/bin/services/*.so; do
   has "$app/services/$(basename "$plugin")"
 done
 has usr/share/applications/oxadesk.desktop
+has usr/share/oxadesk/wireshark/oxadesk-link.lua
 has usr/share/doc/oxadesk/copyright
 has usr/share/doc/oxadesk/changelog.gz
 for size in 16 22 24 32 48 64 128 256; do

@@ -1,4 +1,5 @@
 #include "ConnectionDialog.h"
+#include "RecentFolder.h"
 #include "SerialPortDiscoverer.h"
 #include "ServiceButton.h"
 #include "ShellLog.h"
@@ -6,6 +7,8 @@
 #include "TcpAddress.h"
 #include "ui_ConnectionDialog.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -41,12 +44,14 @@ ConnectionDialog::ConnectionDialog(const QStringList& services, QSettings* setti
     , sshUser("ssh/users")
     , sshHost("ssh/hosts")
     , sshPort("ssh/ports")
+    , replayFile("replay/files")
     , serialBaudRate("9600")
     , serialFlowControl("Off")
     , serialParams("8,n,1")
 {
     ui->setupUi(this);
     connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->replayBrowseButton, &QToolButton::clicked, this, &ConnectionDialog::browseRecording);
     parityCodes.insert("None", "n");
     parityCodes.insert("Odd", "o");
     parityCodes.insert("Even", "e");
@@ -127,6 +132,7 @@ void ConnectionDialog::readHistory()
     sshUser.read(*settings, ui->sshUserText);
     sshHost.read(*settings, ui->sshHostText);
     sshPort.read(*settings, ui->sshPortText);
+    replayFile.read(*settings, ui->replayFileText);
     singlePeer = settings->value("tcpl/single", false).toBool();
     ui->refuseSecondPeerCheckBox->setChecked(singlePeer);
 
@@ -176,7 +182,7 @@ QString ConnectionDialog::selectedService() const
 
 QList<const HistoryField*> ConnectionDialog::historyFields() const
 {
-    return { &tcpName, &tcpPort, &listenAddress, &listenPort, &sshUser, &sshHost, &sshPort };
+    return { &tcpName, &tcpPort, &listenAddress, &listenPort, &sshUser, &sshHost, &sshPort, &replayFile };
 }
 
 QString ConnectionDialog::interfaceName() const
@@ -188,6 +194,8 @@ QString ConnectionDialog::interfaceName() const
         return "tcpl";
     if (page == ui->sshTab)
         return "ssh";
+    if (page == ui->replayTab)
+        return "replay";
     return ui->rs232RadioButton->isChecked() ? "serial" : "serial_485";
 }
 
@@ -202,6 +210,8 @@ QString ConnectionDialog::address() const
     if (page == ui->sshTab)
         return SshAddress::make(ui->sshUserText->text(), ui->sshPasswordText->text(), ui->sshHostText->text(),
                                 ui->sshPortText->text());
+    if (page == ui->replayTab)
+        return ui->replayFileText->text();
     return ui->serialAddressComboBox->currentText() + ":b" + ui->baudRateComboBox->currentText() + ":"
            + currentSerialParams();
 }
@@ -228,6 +238,8 @@ void ConnectionDialog::recordCurrentPage()
         sshUser.record();
         sshHost.record();
         sshPort.record();
+    } else if (page == ui->replayTab) {
+        replayFile.record();
     } else {
         serialName = ui->serialAddressComboBox->currentText();
         serialBaudRate = ui->baudRateComboBox->currentText();
@@ -254,6 +266,8 @@ QString ConnectionDialog::addressProblem() const
     const QWidget* page = ui->tabWidget->currentWidget();
     const bool listen = page == ui->tcpListenTab;
     const bool ssh = page == ui->sshTab;
+    if (page == ui->replayTab)
+        return recordingProblem();
     if (page != ui->tab && !listen && !ssh)
         return QString();
     const QString host = (listen ? ui->listenAddressText : ssh ? ui->sshHostText : ui->ipAddressText)->text();
@@ -279,6 +293,32 @@ QString ConnectionDialog::addressProblem() const
     if (!TcpAddress::parse(host + ":" + port, parsedHost, number))
         return tr("\"%1\" is not a host name or IPv4 address.").arg(host);
     return QString();
+}
+
+// Only what the dialog can see: whether the file is a readable recording is
+// found out by opening it, and said in the service window.
+QString ConnectionDialog::recordingProblem() const
+{
+    const QString path = ui->replayFileText->text();
+    if (path.isEmpty())
+        return tr("Choose the recording to replay.");
+    const QFileInfo file(path);
+    if (!file.exists())
+        return tr("The recording \"%1\" does not exist.").arg(path);
+    if (!file.isFile())
+        return tr("\"%1\" is a folder, not a recording.").arg(path);
+    if (!file.isReadable())
+        return tr("The recording \"%1\" cannot be read.").arg(path);
+    return QString();
+}
+
+void ConnectionDialog::browseRecording()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Replay a recording"), RecentFolder::start("replay"),
+                                                      tr("Recordings (*.pcapng);;All files (*)"));
+    RecentFolder::remember("replay", path);
+    if (!path.isEmpty())
+        ui->replayFileText->setText(path);
 }
 
 QString ConnectionDialog::parityLetter(const QString& text) const

@@ -17,8 +17,8 @@ class ConnectionDialog;
 
 // Asks which transport, address and service to open, and remembers the
 // choices the user connects with in the settings group "history". Every transport has a page:
-// TCP, serial (RS232 or RS485), TCP listen and SSH; an SSH password is never
-// remembered.
+// TCP, serial (RS232 or RS485), TCP listen, SSH and the replay of a recording;
+// an SSH password is never remembered.
 class ConnectionDialog : public QDialog
 {
     Q_OBJECT
@@ -52,6 +52,8 @@ private:
     // Both directions walk the table alike and log every pair they visit.
     QString parityLookup(const QString& wanted, bool fromLetter) const;
     QList<const HistoryField*> historyFields() const;
+    void browseRecording();
+    QString recordingProblem() const;
 
     std::unique_ptr<Ui::ConnectionDialog> ui;
     QSettings* settings;
@@ -64,6 +66,7 @@ private:
     HistoryField sshUser;
     HistoryField sshHost;
     HistoryField sshPort;
+    HistoryField replayFile;
     QString serialName;
     QString serialBaudRate;
     QString serialFlowControl;

@@ -319,6 +319,7 @@ void MainWindow::loadServiceEntry(const QVariantMap& entry)
         return;
     }
     auto* widget = static_cast<ServiceWidget*>(window->widget());
+    widget->setRecording(entry.value("record").toBool());
     for (const SubServiceController::Kind* kind : SubServiceController::kinds) {
         const QString key = kind->profileKey;
         if (!entry.contains(key))

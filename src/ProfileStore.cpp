@@ -122,6 +122,7 @@ void ProfileStore::saveEntry(QMdiSubWindow* window)
     // what they were.
     store->setValue("interface", link->interfaceName());
     store->setValue("address", storedAddress(*link));
+    store->setValue("record", widget->isRecording());
     const QRect kept = keptGeometry(window);
     store->setValue("pos", kept.topLeft());
     store->setValue("size", kept.size());

@@ -2,6 +2,10 @@
 #include "AbstractConnection.h"
 #include "AbstractService.h"
 #include "Modem.h"
+#include "RecordingSettings.h"
+#include "RecordingSwitch.h"
+#include "ReplayBar.h"
+#include "ReplayConnection.h"
 #include "ShellLog.h"
 #include "ui_ServiceWidget.h"
 
@@ -62,8 +66,14 @@ void ServiceWidget::setService(AbstractService* service)
     if (!icon.isNull())
         setWindowIcon(QIcon(icon.scaled(IconSize)));
     setWindowTitle(service->name);
-    if (service->modem)
+    if (service->modem) {
         ui->infoLabel->setText(service->modem->connection()->displayAddress());
+        recordSwitch = new RecordingSwitch(service->modem->connection(), this);
+        ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->reconnectPushButton) + 1, recordSwitch);
+        connect(recordSwitch, &RecordingSwitch::message, this, &ServiceWidget::showMessage);
+        if (auto* replay = qobject_cast<ReplayConnection*>(service->modem->connection()))
+            ui->widgetLayout->insertWidget(1, new ReplayBar(replay, this));
+    }
     connect(ui->statusIconLabel, &StatusIconLabel::clicked, this, &ServiceWidget::statusIconLabelClicked);
     m_trackingSubWindow = nullptr;
     m_usblTrackingSubWindow = nullptr;
@@ -112,6 +122,17 @@ QMdiSubWindow* ServiceWidget::usblTrackingSubWindow() const
 void ServiceWidget::setUSBLTrackingSubWindow(QMdiSubWindow* window)
 {
     m_usblTrackingSubWindow = window;
+}
+
+bool ServiceWidget::isRecording() const
+{
+    return recordSwitch && recordSwitch->isRecording();
+}
+
+void ServiceWidget::setRecording(bool on)
+{
+    if (recordSwitch)
+        recordSwitch->setChecked(on || RecordingSettings::everyLinkRecords());
 }
 
 void ServiceWidget::restartModem()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QMdiSubWindow;
+class RecordingSwitch;
 
 namespace Ui {
 class ServiceWidget;
@@ -32,6 +33,10 @@ public:
     // How long a message of the widget's own stays on the status line.
     int statusLineInterval() const;
     void setStatusLineInterval(int ms);
+    // Whether the link's traffic is recorded; switching off leaves it on
+    // when the command line asked for every link to be recorded.
+    bool isRecording() const;
+    void setRecording(bool on);
 
 signals:
     void reconnect();
@@ -75,6 +80,7 @@ private:
     QString linkText;
     QMdiSubWindow* m_trackingSubWindow;
     QMdiSubWindow* m_usblTrackingSubWindow;
+    RecordingSwitch* recordSwitch = nullptr;
 };
 
 #endif

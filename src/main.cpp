@@ -1,6 +1,7 @@
 #include "BuildIdentity.h"
 #include "DebugLog.h"
 #include "MainWindow.h"
+#include "RecordingSettings.h"
 #include "ShellLog.h"
 
 #include <QApplication>
@@ -19,11 +20,25 @@ const char* const Usage = "Usage: oxadesk [-h] [-l logfile]\n"
                           "Options:\n"
                           "  -h            print this help and exit\n"
                           "  -l logfile    append a debug log of the whole process to logfile\n"
+                          "  --record[=DIR]\n"
+                          "                record every link's traffic, into DIR if given, else into\n"
+                          "                the folder chosen in the program\n"
                           "  --version     print the version and build identity and exit\n";
 }
 
 int main(int argc, char* argv[])
 {
+    // May come with any other option, so it is taken out before they are read.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--record", 8) == 0 && (arg[8] == '\0' || arg[8] == '='))
+            RecordingSettings::recordEveryLink(QString::fromLocal8Bit(arg[8] ? arg + 9 : ""));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     if (argc == 2 && std::strncmp(argv[1], "-h", 2) == 0) {
         QTextStream(stdout) << Usage;
         return 0;

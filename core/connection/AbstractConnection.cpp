@@ -26,7 +26,23 @@ AbstractConnection::AbstractConnection(const QString& address)
 
 qint64 AbstractConnection::write(const QByteArray& data)
 {
-    return writeNative(data);
+    return send(data);
+}
+
+QByteArray AbstractConnection::takeReceived()
+{
+    const QByteArray bytes = readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+    return bytes;
+}
+
+qint64 AbstractConnection::send(const QByteArray& data)
+{
+    const qint64 n = writeNative(data);
+    if (n > 0)
+        emit sent(n >= data.size() ? data : data.left(int(n)));
+    return n;
 }
 
 bool AbstractConnection::isConnected() const
@@ -95,7 +111,7 @@ qint64 AbstractConnection::writeLine(const QString& line)
     QByteArray bytes = line.toLatin1();
     bytes.append(QString(lineEnd).toLatin1());
     qCDebug(lcConnectionTrace) << "writeLine=" << bytes.toHex();
-    return writeNative(bytes);
+    return send(bytes);
 }
 
 bool AbstractConnection::sendBreak(int)

@@ -21,6 +21,9 @@ public:
     explicit AbstractConnection(const QString& address);
 
     qint64 write(const QByteArray& data);
+    // readAll() that also shows the bytes on received(): the one way the
+    // driver reads, so whatever listens (a recording) sees every byte.
+    QByteArray takeReceived();
     bool isConnected() const;
     bool isActive() const;
     void setPollEnabled(bool enabled);
@@ -72,6 +75,10 @@ signals:
     void error(const QString& text);
     void status(const QString& text);
     void eof();
+    // Every byte the link took from the modem (through takeReceived()) and
+    // every byte the transport accepted for it, in order.
+    void received(const QByteArray& bytes);
+    void sent(const QByteArray& bytes);
 
 protected slots:
     void poll();
@@ -105,6 +112,10 @@ protected:
     qint64 lastActivity; // monotonicMs() of the last received data, -1 before any
     Failure m_failure = Failure::None;
     QString m_failureText;
+
+private:
+    // Both writes end here, so sent() sees what the transport took.
+    qint64 send(const QByteArray& data);
 };
 
 #endif

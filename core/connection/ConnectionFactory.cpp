@@ -1,6 +1,7 @@
 #include "ConnectionFactory.h"
 #include "ConnectionLog.h"
 #include "MockConnection.h"
+#include "ReplayConnection.h"
 #include "Serial485Connection.h"
 #include "SerialConnection.h"
 #include "SSHConnection.h"
@@ -21,5 +22,7 @@ AbstractConnection* ConnectionFactory::create(const QString& interfaceName, cons
         return new MockConnection(address);
     if (interfaceName == "ssh")
         return new SSHConnection(address);
+    if (interfaceName == "replay")
+        return new ReplayConnection(address);
     return nullptr;
 }

@@ -233,7 +233,7 @@ void Modem::disconnectedSlot()
 void Modem::readyReadSlot()
 {
     qCDebug(lcModemTrace) << "Received new data";
-    QByteArray data = m_connection->readAll();
+    QByteArray data = m_connection->takeReceived();
     if (data.isEmpty())
         return;
     if (processor.process(data) && mode == ProbingMode) {

@@ -51,7 +51,16 @@ private:
         QCOMPARE(d.address(), host + ":" + port);
     }
 
+    // The dialog only looks whether a recording is there; its content is the link's business.
+    QString recording() const { return dir.filePath("session.pcapng"); }
+
 private slots:
+    void initTestCase()
+    {
+        QFile file(recording());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
     void init()
     {
         settings.reset(new QSettings(dir.filePath(QString("%1.ini").arg(QTest::currentTestFunction())),
@@ -213,6 +222,8 @@ private slots:
                                               "sshPasswordText", "s3cret" })
                              << "ssh" << "diver:s3cret@10.1.1.1:2222"
                              << QStringList({ "ssh/users", "diver", "ssh/hosts", "10.1.1.1", "ssh/ports", "2222" });
+        QTest::newRow("replay") << "replayTab" << QStringList({ "replayFileText", recording() }) << "replay"
+                                << recording() << QStringList({ "replay/files", recording() });
     }
     void otherPages()
     {
@@ -286,6 +297,13 @@ private slots:
         QTest::newRow("ssh empty user") << "sshTab" << ssh("", "10.1.1.1", "22") << "Enter the user name to log in with.";
         QTest::newRow("ssh colon in user") << "sshTab" << ssh("a:b", "10.1.1.1", "22")
                                            << "A user name cannot contain \":\".";
+        const auto replay = [](const QString& path) { return QStringList({ "replayFileText", path }); };
+        QTest::newRow("replay nothing chosen") << "replayTab" << replay("") << "Choose the recording to replay.";
+        const QString missing = dir.filePath("gone.pcapng");
+        QTest::newRow("replay missing file") << "replayTab" << replay(missing)
+                                             << QString("The recording \"%1\" does not exist.").arg(missing);
+        QTest::newRow("replay a folder") << "replayTab" << replay(dir.path())
+                                         << QString("\"%1\" is a folder, not a recording.").arg(dir.path());
     }
     void badAddressRefused()
     {
@@ -312,7 +330,9 @@ private slots:
             QCOMPARE(d.selectedService(), QString());
         }
         for (const QString& key : settings->allKeys())
-            QVERIFY2(!key.contains("names") && !key.contains("ports") && !key.contains("hosts"), qPrintable(key));
+            QVERIFY2(!key.contains("names") && !key.contains("ports") && !key.contains("hosts")
+                         && !key.contains("files"),
+                     qPrintable(key));
     }
 
     // Refusing a second modem on a listening link goes into its address and

@@ -65,7 +65,7 @@ private slots:
         // On standard output, where a usage text is looked for and can be paged.
         const QString usage = QString::fromLatin1(p.readAllStandardOutput());
         QVERIFY2(usage.startsWith("Usage: oxadesk [-h] [-l logfile]\n"), qPrintable(usage));
-        for (const char* option : { "\n  -h ", "\n  -l logfile ", "\n  --version " })
+        for (const char* option : { "\n  -h ", "\n  -l logfile ", "\n  --record[=DIR]\n", "\n  --version " })
             QVERIFY2(usage.contains(option), option);
         QCOMPARE(p.readAllStandardError(), QByteArray());
     }

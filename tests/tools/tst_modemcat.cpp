@@ -1,3 +1,4 @@
+#include "PcapngReader.h"
 #include "SimulatorProcess.h"
 
 #include <QProcess>
@@ -113,6 +114,72 @@ private slots:
         QCOMPARE(sim.stop(), 0);
     }
 
+    // A recorded run holds every chunk both ways: tshark, which nobody here
+    // wrote, reads the same chunks and bytes per direction as our reader,
+    // and the user data (stuffed "+" and all) went out and came back.
+    void recordsBothDirections()
+    {
+        QTemporaryDir dir;
+        SimulatorProcess sim(QStringList({ "--bitrate", "200000", "--state", largeBufferState(dir) }));
+        QVERIFY(sim.start());
+        const QByteArray there = awkwardData(3000, 3);
+        const QByteArray back = awkwardData(2000, 4);
+        const QString file = dir.filePath("run.pcapng");
+        auto first = startCat({ "--record", file, "tcp", sim.tcpAddress(1) });
+        auto second = startCat({ "tcp", sim.tcpAddress(2) });
+        QVERIFY(first && second);
+        first->write(there);
+        second->write(back);
+        QVERIFY(waitForOutput(*second, there.size()));
+        QVERIFY(waitForOutput(*first, back.size()));
+        first->closeWriteChannel();
+        second->closeWriteChannel();
+        QVERIFY(first->waitForFinished(WaitMs));
+        QVERIFY(second->waitForFinished(WaitMs));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(first->readAllStandardError(), QByteArray());
+
+        // Chunks and bytes per direction (1 in, 2 out, 0 an event).
+        QMap<int, QPair<int, qint64>> ours;
+        QStringList events;
+        PcapngReader reader(file);
+        QCOMPARE(reader.open(), PcapngReader::Status::Ok);
+        PcapngReader::Record record;
+        while (reader.next(record) == PcapngReader::Status::Ok) {
+            const int direction = record.kind == PcapngReader::Record::Kind::Received ? 1
+                : record.kind == PcapngReader::Record::Kind::Sent                     ? 2
+                                                                                      : 0;
+            ours[direction].first++;
+            ours[direction].second += record.bytes.size();
+            if (direction == 0)
+                events << record.text;
+        }
+        QCOMPARE(events.value(0), QString("opened"));
+        QCOMPARE(events.last(), QString("closed"));
+        QVERIFY(ours[1].second >= back.size());
+        QVERIFY(ours[2].second >= there.size());
+
+        QProcess tshark;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        tshark.setProcessEnvironment(env);
+        tshark.start("tshark", { "-r", file, "-T", "fields", "-e", "frame.len", "-e", "frame.packet_flags_direction" });
+        QVERIFY2(tshark.waitForStarted(WaitMs), "tshark does not start");
+        QVERIFY(tshark.waitForFinished(WaitMs));
+        QCOMPARE(tshark.exitCode(), 0);
+        QMap<int, QPair<int, qint64>> theirs;
+        for (const QByteArray& line : tshark.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QList<QByteArray> fields = line.split('\t');
+            const int direction = int(fields.value(1).toUInt(nullptr, 0)) & 3;
+            theirs[direction].first++;
+            theirs[direction].second += fields.value(0).toLongLong();
+        }
+        QCOMPARE(theirs, ours);
+        QCOMPARE(sim.stop(), 0);
+    }
+
     // Actions in the order given, each event on a line of its own, and the
     // answer of a command on standard output.
     void eventsMessagesAndCommands()
@@ -207,6 +274,8 @@ private slots:
                                         << "unknown option --loud" << 2;
         QTest::newRow("missing value") << QStringList({ "tcp", "127.0.0.1:1", "--im" }) << "--im needs a value"
                                        << 2;
+        QTest::newRow("record without a file") << QStringList({ "tcp", "127.0.0.1:1", "--record" })
+                                               << "--record needs a value" << 2;
         QTest::newRow("bad time-out") << QStringList({ "--timeout", "0", "tcp", "127.0.0.1:1" })
                                       << "--timeout takes a number of seconds" << 2;
         QTest::newRow("unknown interface") << QStringList({ "carrier", "x" }) << "unknown interface carrier" << 2;

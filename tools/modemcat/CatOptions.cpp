@@ -1,5 +1,7 @@
 #include "CatOptions.h"
 
+#include "ReplayClock.h"
+
 #include <QMap>
 
 namespace {
@@ -10,11 +12,14 @@ const QMap<QString, CatOptions::ActionKind> ActionOptions {
 };
 const QString Timeout("--timeout");
 constexpr int MaxTimeoutSeconds = 24 * 3600;
+const QString Speed("--speed");
+constexpr int MaxReplaySpeed = 1000;
 } // namespace
 
 bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QString& error)
 {
     QStringList positional;
+    bool speedGiven = false;
     for (int i = 1; i < arguments.size(); ++i) {
         QString name = arguments.at(i);
         if (name == "-h" || name == "--help") {
@@ -47,6 +52,8 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
         }
         if (ActionOptions.contains(name)) {
             options.actions.append({ ActionOptions.value(name), value });
+        } else if (name == "--record") {
+            options.recordPath = value;
         } else if (name == Timeout) {
             bool ok = false;
             options.timeoutSeconds = value.toInt(&ok);
@@ -54,6 +61,14 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
                 error = "--timeout takes a number of seconds";
                 return false;
             }
+        } else if (name == Speed) {
+            bool ok = value == "max";
+            options.replaySpeed = ok ? ReplayClock::maxSpeed : value.toInt(&ok);
+            if (!ok || (options.replaySpeed < 1 && value != "max") || options.replaySpeed > MaxReplaySpeed) {
+                error = "--speed takes a number of times the recorded pace, 1 to 1000, or max";
+                return false;
+            }
+            speedGiven = true;
         } else {
             error = "unknown option " + name;
             return false;
@@ -65,11 +80,16 @@ bool CatOptions::parse(const QStringList& arguments, CatOptions& options, QStrin
     }
     options.interfaceName = positional.at(0);
     options.address = positional.at(1);
+    if (speedGiven && options.interfaceName != "replay") {
+        error = "--speed is for a replay";
+        return false;
+    }
     return true;
 }
 
 QString CatOptions::usage()
 {
-    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S] IFACE ADDRESS"
-           " | --version";
+    return "usage: modemcat [--events] [--im TEXT]... [--esc CMD]... [--command CMD]... [--timeout S]"
+           " [--record FILE] IFACE ADDRESS"
+           " | [--events] [--speed N|max] replay FILE | --version";
 }

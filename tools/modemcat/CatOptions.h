@@ -22,8 +22,10 @@ struct CatOptions
     bool events = false;
     QList<Action> actions; // in the order given
     int timeoutSeconds = 30;
+    int replaySpeed = 1; // ReplayClock::maxSpeed: as fast as it goes
     QString interfaceName;
     QString address;
+    QString recordPath; // every byte both ways and the link's events go here
     bool help = false;
     bool version = false;
 

@@ -2,8 +2,11 @@
 
 #include "AbstractConnection.h"
 #include "ConnectionFactory.h"
+#include "BuildIdentity.h"
 #include "EventPrinter.h"
+#include "LinkRecorder.h"
 #include "Modem.h"
+#include "ReplayConnection.h"
 #include "StdinReader.h"
 
 #include <cerrno>
@@ -37,6 +40,8 @@ ModemCat::ModemCat(const CatOptions& options, QObject* parent)
     : QObject(parent)
     , options(options)
     , modem(nullptr)
+    , replay(nullptr)
+    , recorder(nullptr)
     , reader(new StdinReader(this))
     , printer(nullptr)
     , err(stderr)
@@ -73,6 +78,8 @@ ModemCat::~ModemCat()
     }
     delete printer;
     delete modem;
+    // Last: the link's closing is recorded, and the file is whole when we end.
+    delete recorder;
 }
 
 bool ModemCat::start(QString& error)
@@ -81,6 +88,14 @@ bool ModemCat::start(QString& error)
     if (!connection) {
         error = "unknown interface " + options.interfaceName;
         return false;
+    }
+    if (!options.recordPath.isEmpty()) {
+        LinkRecorder::Options recording;
+        recording.fixedPath = options.recordPath;
+        recording.application = BuildIdentity::versionText("modemcat").trimmed();
+        // Before the driver, which writes as soon as the link is up.
+        recorder = new LinkRecorder(connection, recording);
+        connect(recorder, &LinkRecorder::stopped, this, &ModemCat::recordingStoppedSlot);
     }
     modem = new Modem(connection);
     if (options.events) {
@@ -102,15 +117,27 @@ bool ModemCat::start(QString& error)
     connect(modem, &Modem::bufferFreeSpaceAvailable, this, &ModemCat::freeSpaceSlot);
     connect(modem, &Modem::bytesLost, this, &ModemCat::bytesLostSlot);
     connect(modem, &Modem::error, this, &ModemCat::errorSlot);
-    linkTimer.start(options.timeoutSeconds * 1000);
+    replay = qobject_cast<ReplayConnection*>(connection);
+    if (replay) {
+        replay->setSpeed(options.replaySpeed);
+        connect(replay, &AbstractConnection::eof, this, &ModemCat::replayEndedSlot);
+    } else {
+        linkTimer.start(options.timeoutSeconds * 1000);
+    }
     openSlot();
     return true;
 }
 
 void ModemCat::openSlot()
 {
-    if (!modem->open())
-        retryTimer.start();
+    if (modem->open())
+        return;
+    if (replay) {
+        done = true; // the link said why on error()
+        emit finished(2);
+        return;
+    }
+    retryTimer.start();
 }
 
 void ModemCat::linkLostSlot()
@@ -217,6 +244,8 @@ void ModemCat::inputSlot(QByteArray data)
 void ModemCat::inputEndedSlot()
 {
     inputEnded = true;
+    if (replay)
+        return; // what the host writes into a replay is never reported sent
     drainTimer.start(options.timeoutSeconds * 1000);
     checkDone();
 }
@@ -274,13 +303,27 @@ void ModemCat::bytesLostSlot(qint64 bytes)
 // Retrying an address that no transport takes would only wait out the time-out.
 void ModemCat::errorSlot(const QString& text)
 {
+    // Whatever a recording has wrong with it is the user's to know.
+    if (replay) {
+        err << "modemcat: " << text << "\n";
+        err.flush();
+        return;
+    }
     if (text == WrongAddress)
         fail(2, QString("wrong address for %1: \"%2\"").arg(options.interfaceName, options.address));
 }
 
+void ModemCat::replayEndedSlot()
+{
+    if (done)
+        return;
+    done = true;
+    emit finished(replay->problem().isEmpty() ? 0 : 4);
+}
+
 void ModemCat::checkDone()
 {
-    if (done || !actionsDone || inSession || !inputEnded || !input.isEmpty() || confirmed < accepted
+    if (done || replay || !actionsDone || inSession || !inputEnded || !input.isEmpty() || confirmed < accepted
         || pendingReports > 0)
         return;
     done = true;
@@ -295,4 +338,11 @@ void ModemCat::fail(int exitCode, const QString& message)
     err << "modemcat: " << message << "\n";
     err.flush();
     emit finished(exitCode);
+}
+
+void ModemCat::recordingStoppedSlot(const QString& reason)
+{
+    // The data goes on: a recording is a by-product.
+    err << "modemcat: " << reason << "\n";
+    err.flush();
 }

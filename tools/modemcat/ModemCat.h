@@ -9,7 +9,9 @@
 #include <QTimer>
 
 class EventPrinter;
+class LinkRecorder;
 class Modem;
+class ReplayConnection;
 class StdinReader;
 
 // Drives one modem from the shell: opens it and keeps reopening it, runs
@@ -29,7 +31,8 @@ public:
 
 signals:
     // 0: done; 2: the address is wrong or the link could not be made; 3: not
-    // every byte was reported sent in time, or bytes were lost with a link.
+    // every byte was reported sent in time, or bytes were lost with a link;
+    // 4: a replayed recording is damaged or cut short after what was played.
     void finished(int exitCode);
 
 private slots:
@@ -51,6 +54,8 @@ private slots:
     void drainTimeoutSlot();
     void bytesLostSlot(qint64 bytes);
     void errorSlot(const QString& text);
+    void replayEndedSlot();
+    void recordingStoppedSlot(const QString& reason);
 
 private:
     void nextAction();
@@ -59,6 +64,10 @@ private:
 
     const CatOptions options;
     Modem* modem;
+    // Set when the link is a recording: it ends at the recording's end,
+    // whatever standard input does.
+    ReplayConnection* replay;
+    LinkRecorder* recorder;
     StdinReader* reader;
     EventPrinter* printer;
     QTextStream err;
