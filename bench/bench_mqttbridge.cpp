@@ -97,7 +97,7 @@ StreamFigures streamSamples(Modem& modem, MqttClient* listener)
     clock.start();
     QMetaObject::Connection delivery;
     if (listener) {
-        delivery = QObject::connect(listener, &MqttClient::messageReceived, [&](const QString&, const QByteArray& payload) {
+        delivery = QObject::connect(listener, &MqttClient::messageReceived, [&](const QString&, const QByteArray& payload, bool) {
             const int n = QJsonDocument::fromJson(payload).object().value("value").toInt(-1);
             if (n >= 0 && n < total)
                 figures.latencies.push_back(double(clock.nsecsElapsed()) / 1e6 - sentAt[size_t(n)]);

@@ -43,11 +43,16 @@ CommandListener::CommandListener(Modem* modem, const QString& link, const Bridge
     connect(client, &MqttClient::messageReceived, this, &CommandListener::messageSlot);
 }
 
-void CommandListener::messageSlot(const QString& topic, const QByteArray& payload)
+void CommandListener::messageSlot(const QString& topic, const QByteArray& payload, bool retained)
 {
     const BridgeTopics::Command command = topics.command(link, topic);
     if (command == BridgeTopics::NoCommand)
         return;
+    // A retained command would be carried out again at every reconnection.
+    if (retained) {
+        refuse(command, "retained commands are not carried out");
+        return;
+    }
     if (!accepts[command]) {
         refuse(command, "this command is not enabled on this station");
         return;

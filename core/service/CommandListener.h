@@ -28,7 +28,7 @@ public:
                     const BridgeSettings& settings, QObject* parent = nullptr);
 
 private:
-    void messageSlot(const QString& topic, const QByteArray& payload);
+    void messageSlot(const QString& topic, const QByteArray& payload, bool retained);
     void sessionFinishedSlot(const QList<QPair<QString, QString>>& answers);
     void sessionFailedSlot(const QString& reason);
     void pumpSlot();

@@ -89,6 +89,8 @@ bool MqttClient::start(const BridgeSettings& settings, const QString& willTopic,
 
 void MqttClient::stop()
 {
+    queue.clear();
+    subscriptions.clear();
     if (!handle)
         return;
     mosquitto_disconnect(handle);
@@ -157,8 +159,10 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* mess
     auto client = static_cast<MqttClient*>(self);
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    const bool retained = message->retain;
     QMetaObject::invokeMethod(
-        client, [client, topic, payload] { emit client->messageReceived(topic, payload); }, Qt::QueuedConnection);
+        client, [client, topic, payload, retained] { emit client->messageReceived(topic, payload, retained); },
+        Qt::QueuedConnection);
 }
 
 void MqttClient::connectedSlot(int result)

@@ -28,6 +28,7 @@ public:
     // `willTopic` gets `willPayload`, retained, when the link dies unseen.
     bool start(const BridgeSettings& settings, const QString& willTopic, const QByteArray& willPayload,
                QString& error);
+    // Forgets the subscriptions and what waited for the broker.
     void stop();
 
     void publish(const QString& topic, const QByteArray& payload, int qos, bool retained);
@@ -42,7 +43,8 @@ public:
 
 signals:
     void connectedChanged(bool connected);
-    void messageReceived(const QString& topic, const QByteArray& payload);
+    // `retained`: the broker kept it from before this client subscribed.
+    void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
     void droppedChanged(qint64 dropped);
 
 private:

@@ -250,6 +250,31 @@ private slots:
         QCOMPARE(refusal.value("reason").toString(), reason);
     }
 
+    // A command the broker kept from before is not carried out when the
+    // bridge subscribes: it would be again at every reconnection.
+    void retainedCommandRefused()
+    {
+        MqttBroker broker;
+        QCOMPARE(broker.start(), QString());
+        QCOMPARE(broker.publish("test/ship/near/send/message", R"({"text":"stale"})", true), QString());
+        MqttSubscriber subscriber(broker, { "test/ship/near/error" });
+        QCOMPARE(subscriber.start(), QString());
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        auto modem = openModem(sim, 1);
+        QVERIFY(modem);
+        BridgeSettings settings = settingsFor(broker, "ship");
+        settings.acceptMessages = true;
+        StationBridge bridge;
+        QString error;
+        QVERIFY2(bridge.start(settings, error), qPrintable(error));
+        QSignalSpy sent(modem.get(), &Modem::instantMessageSent);
+        bridge.attach(modem.get(), "near", false);
+        const QJsonObject refusal = subscriber.waitFor("test/ship/near/error", { { "command", "message" } });
+        QCOMPARE(refusal.value("reason").toString(), QString("retained commands are not carried out"));
+        QCOMPARE(sent.count(), 0);
+    }
+
     // Once allowed, a setting reaches the modem, which a download then
     // shows; one the modem refuses comes back with the modem's own answer.
     void settingChangedWhenAllowed()

@@ -90,9 +90,10 @@ quint16 MqttBroker::port() const
     return m_port;
 }
 
-QString MqttBroker::publish(const QString& topic, const QByteArray& payload) const
+QString MqttBroker::publish(const QString& topic, const QByteArray& payload, bool retained) const
 {
-    return runProgram("mosquitto_pub", { "-h", "127.0.0.1", "-p", QString::number(m_port), "-q", "1", "-t", topic,
-                                         "-s" },
-                      payload);
+    QStringList arguments { "-h", "127.0.0.1", "-p", QString::number(m_port), "-q", "1", "-t", topic, "-s" };
+    if (retained)
+        arguments << "-r";
+    return runProgram("mosquitto_pub", arguments, payload);
 }

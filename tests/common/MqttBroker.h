@@ -26,7 +26,7 @@ public:
     quint16 port() const;
 
     // Publishes with mosquitto_pub; returns what went wrong, empty on success.
-    QString publish(const QString& topic, const QByteArray& payload) const;
+    QString publish(const QString& topic, const QByteArray& payload, bool retained = false) const;
 
 private:
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 namespace {
@@ -167,6 +168,14 @@ bool BridgeOptions::parse(const QStringList& arguments, BridgeOptions& options, 
     if (options.links.isEmpty()) {
         error = "no link: give --link or a [links] group";
         return false;
+    }
+    QSet<QString> names;
+    for (const Link& link : qAsConst(options.links)) {
+        if (names.contains(link.name)) {
+            error = "two links named " + link.name + ": their topics would mix";
+            return false;
+        }
+        names.insert(link.name);
     }
     error = s.problem();
     return error.isEmpty();
