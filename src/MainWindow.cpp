@@ -6,7 +6,6 @@
 #include "Help.h"
 #include "ProfileDialog.h"
 #include "Profiles.h"
-#include "ServiceBridge.h"
 #include "ServiceMenu.h"
 #include "ServiceSubWindow.h"
 #include "ServiceWidget.h"
@@ -64,7 +63,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->actionSave_profile, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->actionManage_profiles, &QAction::triggered, this, qOverload<>(&MainWindow::saveProfile));
     connect(ui->menuLoad_profile, &QMenu::triggered, this, qOverload<QAction*>(&MainWindow::loadProfile));
-    new ServiceBridge(ui->mdiArea, ui->actionMqtt_bridge, profiles.settings(), this);
+    bridge = new ServiceBridge(ui->mdiArea, ui->actionMqtt_bridge, profiles.settings(), this);
 }
 
 MainWindow::~MainWindow()

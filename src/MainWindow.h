@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include "ProfileStore.h"
+#include "ServiceBridge.h"
 #include "ServiceRegistry.h"
 
 #include <QMainWindow>
@@ -89,6 +90,8 @@ private:
     SubServiceController* subServices;
     WindowMenu* windowMenu;
     ServiceMenu* serviceMenu;
+    // Bridges the open services' modems to an MQTT broker when switched on.
+    ServiceBridge* bridge;
     QString lastError;
 };
 

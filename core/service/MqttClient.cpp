@@ -5,8 +5,6 @@
 
 #include <mosquitto.h>
 
-#include <mutex>
-
 namespace {
 // Back-off between reconnection attempts: doubling from the first to the last.
 constexpr unsigned FirstRetrySeconds = 1;
@@ -14,8 +12,9 @@ constexpr unsigned LastRetrySeconds = 30;
 
 void initLibrary()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+    // Once per process; a static's initialisation is thread-safe.
+    static const int initialised = mosquitto_lib_init();
+    Q_UNUSED(initialised)
 }
 
 QByteArray local(const QString& text)
