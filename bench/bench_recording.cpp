@@ -1,7 +1,8 @@
 // What recording a link costs the program: user data from one driver to the
 // other through modemsim at its highest bit rate, the process's CPU time
 // (every thread, the recorder's writer too) measured once without and once
-// with a recorder on both links, and their ratio.
+// with a recorder on both links, and their ratio; beside it the same ratio for
+// the link's own thread alone, which the recorder must not slow down.
 #include "SimulatorProcess.h"
 
 #include "ConnectionFactory.h"
@@ -27,20 +28,41 @@ struct QuietMessages
     QuietMessages() { qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); }
 } quietMessages;
 
+double seconds(const rusage& usage)
+{
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The whole process: the driver, the recorder and its writer thread.
 double cpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return seconds(usage);
 }
+
+// The calling thread only: the driver's and the recorder's work on the link's
+// thread, without the writer thread's file writes.
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return seconds(usage);
+}
+
+struct Cost
+{
+    double process = -1;
+    double driverThread = -1;
+};
 
 // One transfer of `size` bytes from node 1 to node 2; the CPU seconds it
 // took, or -1 when it did not go across.
-double transfer(const QString& folder, int size, bool record)
+Cost transfer(const QString& folder, int size, bool record)
 {
     SimulatorProcess sim({ "--bitrate", "100000000", "--state", folder + "/state.ini" });
     if (!sim.start())
-        return -1;
+        return {};
     Modem from(ConnectionFactory::create("tcp", sim.tcpAddress(1)));
     Modem to(ConnectionFactory::create("tcp", sim.tcpAddress(2)));
     std::unique_ptr<LinkRecorder> fromRecorder;
@@ -66,15 +88,16 @@ double transfer(const QString& folder, int size, bool record)
     QObject::connect(&from, &Modem::switchedToDataMode, writeMore);
 
     const double before = cpuSeconds();
+    const double threadBefore = threadCpuSeconds();
     from.open();
     to.open();
     if (!QTest::qWaitFor([&] { return received >= size; }, WaitMs))
-        return -1;
+        return {};
     from.close();
     to.close();
     fromRecorder.reset();
     toRecorder.reset();
-    return cpuSeconds() - before;
+    return { cpuSeconds() - before, threadCpuSeconds() - threadBefore };
 }
 
 void BM_RecordingCost(benchmark::State& state)
@@ -89,15 +112,16 @@ void BM_RecordingCost(benchmark::State& state)
         simState.setValue("node2/ZL", 65535);
     }
     for (auto _ : state) {
-        const double plain = transfer(dir.path(), size, false);
-        const double recorded = transfer(dir.path(), size, true);
-        if (plain <= 0 || recorded <= 0) {
+        const Cost plain = transfer(dir.path(), size, false);
+        const Cost recorded = transfer(dir.path(), size, true);
+        if (plain.process <= 0 || recorded.process <= 0) {
             state.SkipWithError("the data did not go across modemsim");
             return;
         }
-        state.counters["cpu_plain_s"] = plain;
-        state.counters["cpu_recorded_s"] = recorded;
-        state.counters["ratio"] = recorded / plain;
+        state.counters["cpu_plain_s"] = plain.process;
+        state.counters["cpu_recorded_s"] = recorded.process;
+        state.counters["ratio"] = recorded.process / plain.process;
+        state.counters["driver_thread_ratio"] = recorded.driverThread / plain.driverThread;
     }
 }
 BENCHMARK(BM_RecordingCost)->Arg(4 * 1024 * 1024)->Iterations(1)->Unit(benchmark::kSecond);

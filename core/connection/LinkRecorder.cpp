@@ -111,7 +111,10 @@ void LinkRecorder::addPacket(PcapngBlocks::Direction direction, const QByteArray
     // hears of it: the first bytes of a link open its session.
     if (link->isConnected())
         openSession();
-    add(PcapngBlocks::packetBlocks(nowUs(), direction, bytes));
+    if (!makeRoom(PcapngBlocks::packetBlocksSize(bytes.size()), false))
+        return;
+    PcapngBlocks::appendPacketBlocks(buffer, nowUs(), direction, bytes);
+    added();
 }
 
 void LinkRecorder::startSession()
@@ -169,24 +172,36 @@ QByteArray LinkRecorder::header() const
         + PcapngBlocks::interfaceBlock(link->interfaceName() + " " + display, describe(link->interfaceName(), display));
 }
 
-void LinkRecorder::add(const QByteArray& blocks, bool isEvent)
+bool LinkRecorder::makeRoom(int size, bool isEvent)
 {
     if (!recording || path.isEmpty())
-        return;
+        return false;
     // An event stays with the traffic it belongs to, a few bytes past the
     // limit rather than alone in a file of its own; a chunk larger than the
     // limit gets a file of its own.
     if (options.fixedPath.isEmpty() && !isEvent && fileHasPackets
-        && fileBytes + buffer.size() + blocks.size() > options.maxBytes) {
+        && fileBytes + buffer.size() + size > options.maxBytes) {
         flush();
         startFile("continued from " + QFileInfo(path).fileName());
     }
     fileHasPackets = fileHasPackets || !isEvent;
     if (buffer.isEmpty())
         flushTimer.start();
-    buffer += blocks;
+    return true;
+}
+
+void LinkRecorder::added()
+{
     if (buffer.size() >= batchBytes)
         flush();
+}
+
+void LinkRecorder::add(const QByteArray& blocks, bool isEvent)
+{
+    if (!makeRoom(blocks.size(), isEvent))
+        return;
+    buffer += blocks;
+    added();
 }
 
 void LinkRecorder::addEvent(const QString& text)
@@ -203,8 +218,10 @@ void LinkRecorder::flush()
         return;
     QByteArray blocks;
     blocks.swap(buffer);
-    // Room for a whole batch, so that gathering it never copies it again.
-    buffer.reserve(batchBytes + PcapngBlocks::maxChunk + 64);
+    // Room for a batch of small chunks, kept under the size from which the
+    // allocator maps fresh pages: those fault in one by one on the link's
+    // thread at every batch (a large chunk still grows the buffer).
+    buffer.reserve(batchBytes + 4096);
     fileBytes += blocks.size();
     backlog += blocks.size();
     QMetaObject::invokeMethod(writer, [w = writer, blocks] { w->append(blocks); }, Qt::QueuedConnection);

@@ -68,6 +68,10 @@ private:
     void startSession();
     void endSession();
     void startFile(const QString& firstEvent);
+    // Whether blocks of this size go into the buffer now, starting the next
+    // file first when they would pass the size limit.
+    bool makeRoom(int size, bool isEvent);
+    void added();
     void add(const QByteArray& blocks, bool isEvent = false);
     void addEvent(const QString& text);
     void flush();

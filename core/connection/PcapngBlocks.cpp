@@ -119,18 +119,50 @@ QByteArray PcapngBlocks::interfaceBlock(const QString& name, const QString& desc
     return block(PcapngBlocks::InterfaceBlock, body);
 }
 
+namespace {
+// Type, length, interface, time, two lengths, the flags and end options, length.
+constexpr int packetFixedBytes = 44;
+}
+
 QByteArray PcapngBlocks::packetBlocks(qint64 timeUs, Direction direction, const QByteArray& bytes)
 {
-    QByteArray options;
-    put16(options, PcapngBlocks::FlagsOption);
-    put16(options, 4);
-    put32(options, direction == Direction::Received ? PcapngBlocks::InboundFlag : PcapngBlocks::OutboundFlag);
-    putEnd(options);
-
     QByteArray out;
-    for (int at = 0; at < bytes.size(); at += maxChunk)
-        out.append(packet(timeUs, bytes.mid(at, maxChunk), options));
+    out.reserve(packetBlocksSize(bytes.size()));
+    appendPacketBlocks(out, timeUs, direction, bytes);
     return out;
+}
+
+int PcapngBlocks::packetBlocksSize(int bytes)
+{
+    const int whole = bytes / maxChunk;
+    const int rest = bytes % maxChunk;
+    return whole * (packetFixedBytes + ((maxChunk + 3) & ~3)) + (rest ? packetFixedBytes + ((rest + 3) & ~3) : 0);
+}
+
+// Written in place: this runs for every chunk of a recorded link, on the
+// link's own thread.
+void PcapngBlocks::appendPacketBlocks(QByteArray& out, qint64 timeUs, Direction direction, const QByteArray& bytes)
+{
+    const quint32 flags = direction == Direction::Received ? PcapngBlocks::InboundFlag : PcapngBlocks::OutboundFlag;
+    for (int at = 0; at < bytes.size(); at += maxChunk) {
+        const int size = qMin(maxChunk, bytes.size() - at);
+        const int padded = (size + 3) & ~3;
+        const quint32 length = quint32(packetFixedBytes + padded);
+        put32(out, PcapngBlocks::PacketBlock);
+        put32(out, length);
+        put32(out, 0); // the one interface
+        put32(out, quint32(quint64(timeUs) >> 32));
+        put32(out, quint32(quint64(timeUs)));
+        put32(out, quint32(size));
+        put32(out, quint32(size));
+        out.append(bytes.constData() + at, size);
+        out.append(padded - size, '\0');
+        put16(out, PcapngBlocks::FlagsOption);
+        put16(out, 4);
+        put32(out, flags);
+        putEnd(out);
+        put32(out, length);
+    }
 }
 
 QByteArray PcapngBlocks::eventBlock(qint64 timeUs, const QString& text)

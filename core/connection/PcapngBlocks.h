@@ -43,6 +43,10 @@ public:
     static QByteArray interfaceBlock(const QString& name, const QString& description);
     // One block per maxChunk bytes; nothing for no bytes.
     static QByteArray packetBlocks(qint64 timeUs, Direction direction, const QByteArray& bytes);
+    // The same blocks appended to `out`, and their size beforehand: a
+    // recorder gathers them without a buffer of their own per chunk.
+    static void appendPacketBlocks(QByteArray& out, qint64 timeUs, Direction direction, const QByteArray& bytes);
+    static int packetBlocksSize(int bytes);
     // A packet of no bytes and no direction whose comment is the event.
     static QByteArray eventBlock(qint64 timeUs, const QString& text);
 };
