@@ -3,6 +3,7 @@
 #include "ConnectionLog.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -61,6 +62,11 @@ bool ReplayConnection::isPaused() const
 bool ReplayConnection::isFinished() const
 {
     return m_finished;
+}
+
+QString ReplayConnection::displayAddress() const
+{
+    return QFileInfo(m_address).fileName();
 }
 
 QString ReplayConnection::problem() const

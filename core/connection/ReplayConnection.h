@@ -19,6 +19,10 @@ public:
     explicit ReplayConnection(const QString& path);
     ~ReplayConnection() override;
 
+    // The recording's file name: its folder would crowd out the rest of a
+    // window's link line.
+    QString displayAddress() const override;
+
     // Microseconds from the recording's first record; the duration is -1
     // until the file has been scanned, which runs in steps after open().
     qint64 durationUs() const;

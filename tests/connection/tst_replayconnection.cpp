@@ -66,6 +66,8 @@ private slots:
         QVERIFY(qobject_cast<ReplayConnection*>(link.data()));
         QCOMPARE(link->interfaceName(), QString("replay"));
         QCOMPARE(link->address(), QString("/some/file.pcapng"));
+        // Windows show the file, not a folder that would push the link state out of sight.
+        QCOMPARE(link->displayAddress(), QString("file.pcapng"));
     }
 
     // The driver makes of a replay at any pace what it made of the live link;
