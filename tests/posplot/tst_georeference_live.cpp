@@ -1,6 +1,6 @@
-#include "AbstractService.h"
 #include "GeoreferencePanel.h"
 #include "LocalTangentPlane.h"
+#include "MainService.h"
 #include "Modem.h"
 #include "NmeaSentence.h"
 #include "QuietLog.h"
@@ -23,15 +23,6 @@ namespace {
 constexpr double Latitude = 59.9;
 constexpr double Longitude = 10.7;
 }
-
-// A main service of its own: a modem on a TCP link, nothing else.
-class MainService : public AbstractService
-{
-    Q_OBJECT
-
-public:
-    AbstractService* createInstance() override { return new MainService; }
-};
 
 // Fixes from the real simulator through the window onto the earth, the vessel
 // heading east on NMEA datagrams from loopback.

@@ -1,4 +1,5 @@
 #include "ClippedWidgets.h"
+#include "MainService.h"
 #include "MessageLog.h"
 #include "Modem.h"
 #include "PaintCounter.h"
@@ -23,13 +24,6 @@
 #include <limits>
 
 namespace {
-// A main service of its own: a modem, nothing else.
-class MainService : public AbstractService
-{
-public:
-    AbstractService* createInstance() override { return new MainService; }
-};
-
 // A link whose address a test chooses.
 class NamedConnection : public RecordingConnection
 {

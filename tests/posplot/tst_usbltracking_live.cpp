@@ -1,6 +1,6 @@
-#include "AbstractService.h"
 #include "QuietLog.h"
 #include "LiveOutput.h"
+#include "MainService.h"
 #include "Modem.h"
 #include "SimulatorProcess.h"
 #include "TcpConnection.h"
@@ -22,15 +22,6 @@
 namespace {
 constexpr quint16 LivePort = 9800;
 }
-
-// A main service of its own: a modem on a TCP link, nothing else.
-class MainService : public AbstractService
-{
-    Q_OBJECT
-
-public:
-    AbstractService* createInstance() override { return new MainService; }
-};
 
 // The live output on the fixed port 9800 (this program owns it while it runs)
 // and the whole road of a fix from the real simulator to a TCP client.
