@@ -1,12 +1,10 @@
 #include "GeoreferencePanel.h"
 #include "LocalTangentPlane.h"
-#include "MainService.h"
 #include "Modem.h"
 #include "NmeaSentence.h"
 #include "QuietLog.h"
 #include "SensorSource.h"
-#include "SimulatorProcess.h"
-#include "TcpConnection.h"
+#include "SimulatedMainService.h"
 #include "TrackRecorder.h"
 #include "USBLTracking.h"
 #include "VesselSensors.h"
@@ -63,11 +61,10 @@ private slots:
         settings.clear();
         source.save(settings);
 
-        SimulatorProcess simulator({ "--nodes", "2" });
-        QVERIFY2(simulator.start(), "modemsim did not start");
-        MainService main;
-        auto* modem = new Modem(new TcpConnection(simulator.tcpAddress(1)));
-        main.setModem(modem);
+        SimulatedMainService live;
+        QVERIFY2(live.open(), "modemsim did not start");
+        MainService& main = live.main;
+        Modem* modem = live.modem;
         QSignalSpy fixes(modem, &Modem::usblAvailable);
         main.start();
 

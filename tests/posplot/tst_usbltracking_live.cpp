@@ -2,8 +2,7 @@
 #include "LiveOutput.h"
 #include "MainService.h"
 #include "Modem.h"
-#include "SimulatorProcess.h"
-#include "TcpConnection.h"
+#include "SimulatedMainService.h"
 #include "USBLTracking.h"
 #include "USBLTrackingPlot.h"
 
@@ -86,11 +85,10 @@ private slots:
 
     void fixesFromTheSimulatorReachPlotAndClient()
     {
-        SimulatorProcess simulator({ "--nodes", "2" });
-        QVERIFY2(simulator.start(), "modemsim did not start");
-        MainService main;
-        auto* modem = new Modem(new TcpConnection(simulator.tcpAddress(1)));
-        main.setModem(modem);
+        SimulatedMainService live;
+        QVERIFY2(live.open(), "modemsim did not start");
+        MainService& main = live.main;
+        Modem* modem = live.modem;
         QSignalSpy fixes(modem, &Modem::usblAvailable);
         QSignalSpy sent(modem, &Modem::backEscSeqSent);
         main.start();
