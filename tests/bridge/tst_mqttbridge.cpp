@@ -91,6 +91,49 @@ private:
         return false;
     }
 
+    // A broker and the simulated modems; bridgeAs() then opens node 1's
+    // driver and bridges it, so that a case says only what its station allows
+    // and what it subscribes to.
+    struct BridgedModem
+    {
+        explicit BridgedModem(const QStringList& simulatorArguments = {})
+            : sim(simulatorArguments)
+        {
+        }
+
+        // What went wrong, empty on success.
+        QString start()
+        {
+            const QString problem = broker.start();
+            if (!problem.isEmpty())
+                return problem;
+            return sim.start() ? QString() : QString("modemsim did not start");
+        }
+
+        // Node 1's driver bridged as `link`, once the bridge reached the broker;
+        // what went wrong, empty on success.
+        QString bridgeAs(const QString& link, const BridgeSettings& settings)
+        {
+            modem = openModem(sim, 1);
+            if (!modem)
+                return "the modem did not come through its setup";
+            QString error;
+            if (!bridge.start(settings, error))
+                return error;
+            bridge.attach(modem.get(), link, false);
+            if (!QTest::qWaitFor([this] { return bridge.client()->isConnected(); }, WaitMs))
+                return "the bridge did not reach the broker";
+            return QString();
+        }
+
+        BridgeSettings settings() const { return settingsFor(broker, "ship"); }
+
+        MqttBroker broker;
+        SimulatorProcess sim;
+        std::unique_ptr<Modem> modem;
+        StationBridge bridge;
+    };
+
 private slots:
     // The driver's trace of every byte would bury a failure.
     void initTestCase() { QLoggingCategory::setFilterRules("oxa.*.debug=false"); }
@@ -121,21 +164,15 @@ private slots:
     // the modem's values, and the link's state is retained.
     void usblFixPublishedWithItsValues()
     {
-        MqttBroker broker;
-        QCOMPARE(broker.start(), QString());
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        auto modem = openModem(sim, 1);
-        QVERIFY(modem);
-        StationBridge bridge;
-        QString error;
-        QVERIFY2(bridge.start(settingsFor(broker, "ship"), error), qPrintable(error));
-        bridge.attach(modem.get(), "usbl1", false);
-        MqttSubscriber subscriber(broker, { "test/ship/usbl1/#" });
+        BridgedModem station;
+        QCOMPARE(station.start(), QString());
+        QCOMPARE(station.bridgeAs("usbl1", station.settings()), QString());
+        Modem* modem = station.modem.get();
+        MqttSubscriber subscriber(station.broker, { "test/ship/usbl1/#" });
         QCOMPARE(subscriber.start(), QString());
         QVERIFY(!subscriber.waitFor("test/ship/usbl1/state", { { "link", "up" } }).isEmpty());
 
-        QSignalSpy fixes(modem.get(), &Modem::usblAvailable);
+        QSignalSpy fixes(modem, &Modem::usblAvailable);
         QJsonObject published;
         QElapsedTimer clock;
         clock.start();
@@ -176,27 +213,19 @@ private slots:
     void sentDataArrivesByteExact()
     {
         QFETCH(QString, encoding);
-        MqttBroker broker;
-        QCOMPARE(broker.start(), QString());
-        SimulatorProcess sim({ "--bitrate", "200000" });
-        QVERIFY(sim.start());
-        auto far = startProgram("modemcat", { "tcp", sim.tcpAddress(2) });
+        BridgedModem station({ "--bitrate", "200000" });
+        QCOMPARE(station.start(), QString());
+        auto far = startProgram("modemcat", { "tcp", station.sim.tcpAddress(2) });
         QVERIFY(far);
-        auto modem = openModem(sim, 1);
-        QVERIFY(modem);
-        BridgeSettings settings = settingsFor(broker, "ship");
+        BridgeSettings settings = station.settings();
         settings.acceptData = true;
-        StationBridge bridge;
-        QString error;
-        QVERIFY2(bridge.start(settings, error), qPrintable(error));
-        bridge.attach(modem.get(), "near", false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge.client()->isConnected(), WaitMs);
+        QCOMPARE(station.bridgeAs("near", settings), QString());
 
         // More than the modem's buffer takes at once.
         const QByteArray data = awkwardData(3000);
         const QByteArray text = encoding == "hex" ? data.toHex() : data.toBase64();
         const QJsonObject command { { "encoding", encoding }, { "data", QString::fromLatin1(text) } };
-        QCOMPARE(broker.publish("test/ship/near/send/data", QJsonDocument(command).toJson()), QString());
+        QCOMPARE(station.broker.publish("test/ship/near/send/data", QJsonDocument(command).toJson()), QString());
         QTRY_VERIFY_WITH_TIMEOUT(far->bytesAvailable() >= data.size(), WaitMs);
         QCOMPARE(far->readAllStandardOutput(), data);
         stopProgram(*far);
@@ -227,24 +256,16 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QByteArray, payload);
         QFETCH(QString, reason);
-        MqttBroker broker;
-        QCOMPARE(broker.start(), QString());
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        auto modem = openModem(sim, 1);
-        QVERIFY(modem);
-        BridgeSettings settings = settingsFor(broker, "ship");
+        BridgedModem station;
+        QCOMPARE(station.start(), QString());
+        BridgeSettings settings = station.settings();
         settings.acceptData = settings.acceptMessages = true;
-        StationBridge bridge;
-        QString error;
-        QVERIFY2(bridge.start(settings, error), qPrintable(error));
-        bridge.attach(modem.get(), "near", false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge.client()->isConnected(), WaitMs);
-        MqttSubscriber subscriber(broker, { "test/ship/near/error" });
+        QCOMPARE(station.bridgeAs("near", settings), QString());
+        MqttSubscriber subscriber(station.broker, { "test/ship/near/error" });
         QCOMPARE(subscriber.start(), QString());
-        QVERIFY(listening(broker, subscriber, "test/ship/near"));
+        QVERIFY(listening(station.broker, subscriber, "test/ship/near"));
 
-        QCOMPARE(broker.publish("test/ship/near/send/" + command, payload), QString());
+        QCOMPARE(station.broker.publish("test/ship/near/send/" + command, payload), QString());
         const QJsonObject refusal = subscriber.waitFor("test/ship/near/error", { { "command", command },
                                                                                { "topic", "test/ship/near/send/" + command } });
         QCOMPARE(refusal.value("reason").toString(), reason);
@@ -279,25 +300,18 @@ private slots:
     // shows; one the modem refuses comes back with the modem's own answer.
     void settingChangedWhenAllowed()
     {
-        MqttBroker broker;
-        QCOMPARE(broker.start(), QString());
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        auto modem = openModem(sim, 1);
-        QVERIFY(modem);
-        BridgeSettings settings = settingsFor(broker, "ship");
+        BridgedModem station;
+        QCOMPARE(station.start(), QString());
+        BridgeSettings settings = station.settings();
         settings.acceptSettings = settings.acceptDownload = true;
-        StationBridge bridge;
-        QString error;
-        QVERIFY2(bridge.start(settings, error), qPrintable(error));
-        bridge.attach(modem.get(), "near", false);
-        QTRY_VERIFY_WITH_TIMEOUT(bridge.client()->isConnected(), WaitMs);
+        QCOMPARE(station.bridgeAs("near", settings), QString());
+        MqttBroker& broker = station.broker;
         MqttSubscriber subscriber(broker, { "test/ship/near/#" });
         QCOMPARE(subscriber.start(), QString());
 
         QVERIFY(listening(broker, subscriber, "test/ship/near"));
-        QSignalSpy sent(modem.get(), &Modem::commandSent);
-        QSignalSpy dataMode(modem.get(), &Modem::switchedToDataMode);
+        QSignalSpy sent(station.modem.get(), &Modem::commandSent);
+        QSignalSpy dataMode(station.modem.get(), &Modem::switchedToDataMode);
         QCOMPARE(broker.publish("test/ship/near/send/setting", R"({"key":"L","value":2})"), QString());
         QVERIFY(dataMode.wait(WaitMs));
         QCOMPARE(sent.count(), 1);
@@ -384,21 +398,14 @@ private slots:
     // the broker forgot it, and publishing resumes.
     void brokerRestartModemLinkGoesOn()
     {
-        MqttBroker broker;
-        QCOMPARE(broker.start(), QString());
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        auto modem = openModem(sim, 1);
-        QVERIFY(modem);
-        StationBridge bridge;
-        QString error;
-        QVERIFY2(bridge.start(settingsFor(broker, "ship"), error), qPrintable(error));
-        bridge.attach(modem.get(), "near", false);
-        MqttClient* client = bridge.client();
-        QTRY_VERIFY_WITH_TIMEOUT(client->isConnected(), WaitMs);
+        BridgedModem station;
+        QCOMPARE(station.start(), QString());
+        QCOMPARE(station.bridgeAs("near", station.settings()), QString());
+        MqttBroker& broker = station.broker;
+        MqttClient* client = station.bridge.client();
 
-        QSignalSpy modemDown(modem.get(), &Modem::disconnected);
-        QSignalSpy channel(modem.get(), &Modem::rmsAvailable);
+        QSignalSpy modemDown(station.modem.get(), &Modem::disconnected);
+        QSignalSpy channel(station.modem.get(), &Modem::rmsAvailable);
         broker.kill();
         QTRY_VERIFY_WITH_TIMEOUT(!client->isConnected(), WaitMs);
         QVERIFY(channel.wait(WaitMs)); // the modem still reports
