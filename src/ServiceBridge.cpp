@@ -92,10 +92,23 @@ void ServiceBridge::attachServicesSlot()
     for (QMdiSubWindow* window : area->subWindowList()) {
         auto* widget = qobject_cast<AbstractServiceWidget*>(window->widget());
         AbstractService* service = widget ? widget->service() : nullptr;
+        if (service && service->subService)
+            connect(service, &AbstractService::georeferencedFix, this, &ServiceBridge::georeferencedFixSlot,
+                    Qt::UniqueConnection);
         if (!service || service->subService || !service->modem || station.isAttached(service->modem))
             continue;
         const AbstractConnection* link = service->modem->connection();
         // The service shows the user data; the bridge leaves it there.
         station.attach(service->modem, BridgeTopics::linkName(link->interfaceName(), link->address()), false);
     }
+}
+
+// Looked up at each fix: the main service's modem may have been replaced,
+// or the bridge restarted, since the sub-service window was opened.
+void ServiceBridge::georeferencedFixSlot(const GeoreferencedFix& fix)
+{
+    const auto* service = qobject_cast<AbstractService*>(sender());
+    const AbstractService* main = service ? service->parentService() : nullptr;
+    if (main && main->modem)
+        station.publishGeoreferencedFix(main->modem, fix);
 }

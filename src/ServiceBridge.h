@@ -5,14 +5,16 @@
 
 #include <QObject>
 
+struct GeoreferencedFix;
 class QAction;
 class QMdiArea;
 class QSettings;
 
 // The MQTT bridge of the program: attaches the modem of every main service
-// window as windows come (a closed window's modem detaches itself), and
-// runs the settings dialog from its menu action, keeping the settings in
-// the program's settings store.
+// window as windows come (a closed window's modem detaches itself), passes
+// on the fixes a sub-service window places on the earth as its main
+// service's, and runs the settings dialog from its menu action, keeping the
+// settings in the program's settings store.
 class ServiceBridge : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ protected:
 private:
     void configureSlot();
     void attachServicesSlot();
+    void georeferencedFixSlot(const GeoreferencedFix& fix);
 
     QMdiArea* area;
     QSettings* store;

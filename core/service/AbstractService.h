@@ -1,6 +1,8 @@
 #ifndef ABSTRACTSERVICE_H
 #define ABSTRACTSERVICE_H
 
+#include "GeoreferencedFix.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +95,8 @@ signals:
     // retryHeld(), retrying waits for reconnectNow(). The connection's
     // lastFailure() says why.
     void retrying();
+    // A USBL sub-service placed one of its parent's fixes on the earth.
+    void georeferencedFix(const GeoreferencedFix& fix);
 
 public slots:
     void retrySlot();

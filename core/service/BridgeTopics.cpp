@@ -17,9 +17,12 @@ struct KindInfo
 // State-like kinds are retained, so a subscriber that comes late sees the
 // last value at once; a stream of samples goes at QoS 0, where a lost
 // sample is soon replaced; what a person wrote, or asked for, goes at QoS 1.
+// A georeferenced fix lies one level below its relative one, so that
+// "usbl/#" takes both.
 constexpr KindInfo Kinds[BridgeTopics::KindCount] = {
-    { "state", 1, true },    { "status", 1, true },  { "channel", 0, false }, { "usbl", 0, true },
-    { "message", 1, false }, { "data", 1, false },   { "config", 1, true },   { "error", 1, false },
+    { "state", 1, true },    { "status", 1, true },    { "channel", 0, false }, { "usbl", 0, true },
+    { "usbl/geo", 0, true }, { "message", 1, false },  { "data", 1, false },    { "config", 1, true },
+    { "error", 1, false },
 };
 
 constexpr const char* Commands[BridgeTopics::CommandCount] = { "data", "message", "download", "setting" };

@@ -19,6 +19,7 @@ public:
         ModemStatus,
         Channel,
         Usbl,
+        UsblGeo,
         InstantMessage,
         UserData,
         Configuration,

@@ -6,6 +6,8 @@
 #include "ModemProtocol.h"
 #include "MqttClient.h"
 
+#include <QtNumeric>
+
 namespace {
 // Until the modem tells its own, the speed of sound the modems start with.
 constexpr int DefaultSoundSpeed = 1500;
@@ -169,8 +171,9 @@ void ModemPublisher::propagationSlot(int microseconds)
 }
 
 // The modem answers every poll with its latest fix; its counter changes
-// only with a new one, and 0 means none yet. "geo" stays null until the
-// fix is georeferenced.
+// only with a new one, and 0 means none yet. "geo" stays null: placing a
+// fix on the earth takes the vessel's sensors, and waiting for them would
+// hold the fix back; the placed fix follows as a message of its own.
 void ModemPublisher::usblSlot(int counter, int address, double x, double y, double z)
 {
     if (counter == 0 || counter == lastFix)
@@ -182,6 +185,19 @@ void ModemPublisher::usblSlot(int counter, int address, double x, double y, doub
                                   { "y_m", y },
                                   { "z_m", z },
                                   { "geo", QJsonValue::Null } });
+}
+
+void ModemPublisher::publishGeoreferencedFix(const GeoreferencedFix& fix)
+{
+    // JSON has no NaN: an unknown heading is null.
+    const QJsonValue heading = qIsFinite(fix.vesselHeading) ? QJsonValue(fix.vesselHeading) : QJsonValue();
+    publish(BridgeTopics::UsblGeo, { { "fix", fix.fix },
+                                     { "latitude", fix.latitude },
+                                     { "longitude", fix.longitude },
+                                     { "depth_m", fix.depth },
+                                     { "vessel_latitude", fix.vesselLatitude },
+                                     { "vessel_longitude", fix.vesselLongitude },
+                                     { "vessel_heading", heading } });
 }
 
 void ModemPublisher::instantMessageSlot(int sender, const QString& text)

@@ -2,6 +2,7 @@
 #define MODEMPUBLISHER_H
 
 #include "BridgeTopics.h"
+#include "GeoreferencedFix.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -13,8 +14,9 @@ class MqttClient;
 
 // Turns what one modem reports into messages on the broker: the state of
 // its link, its status, channel figures, USBL fixes, received instant
-// messages, received user data when asked for, and its settings after
-// every command-mode session that read them.
+// messages, received user data when asked for, its settings after every
+// command-mode session that read them, and the fixes placed on the earth
+// that it is handed.
 class ModemPublisher : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
                    const Options& options, QObject* parent = nullptr);
 
     void publish(BridgeTopics::Kind kind, const QJsonObject& fields);
+    // The modem knows only relative fixes; whoever places them on the earth
+    // hands them in here.
+    void publishGeoreferencedFix(const GeoreferencedFix& fix);
 
 private:
     // A broker that restarted without its store lost the retained values.

@@ -86,6 +86,12 @@ bool StationBridge::isAttached(Modem* modem) const
     return links.contains(modem);
 }
 
+void StationBridge::publishGeoreferencedFix(Modem* modem, const GeoreferencedFix& fix)
+{
+    if (QObject* holder = links.value(modem))
+        holder->findChild<ModemPublisher*>()->publishGeoreferencedFix(fix);
+}
+
 MqttClient* StationBridge::client() const
 {
     return mqtt;

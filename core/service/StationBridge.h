@@ -8,6 +8,7 @@
 #include <QString>
 
 class BridgeTopics;
+struct GeoreferencedFix;
 class Modem;
 class MqttClient;
 
@@ -32,6 +33,8 @@ public:
     void attach(Modem* modem, const QString& link, bool ownsData);
     void detach(Modem* modem);
     bool isAttached(Modem* modem) const;
+    // Published as a fix of `modem`'s link, if that modem is attached.
+    void publishGeoreferencedFix(Modem* modem, const GeoreferencedFix& fix);
 
     MqttClient* client() const;
 

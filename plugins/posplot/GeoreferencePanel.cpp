@@ -175,16 +175,16 @@ void GeoreferencePanel::openSettings()
         vessel->start(source);
 }
 
-void GeoreferencePanel::addFix(double x, double y, double z, bool compensated)
+GeoFix GeoreferencePanel::addFix(double x, double y, double z, bool compensated)
 {
     if (!isOn())
-        return;
+        return GeoFix();
     const GeoFix fix
         = Georeferencer(setup.transform).georeference({ x, y, z, compensated }, vessel->state(), vessel->nowMs());
     if (!fix.valid) {
         qCDebug(lcPosplot) << "No georeferenced fix:" << fix.problem;
         showStatus(tr("Fix not georeferenced: %1").arg(fix.problem));
-        return;
+        return fix;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     recorder->record(fix, now);
@@ -195,6 +195,7 @@ void GeoreferencePanel::addFix(double x, double y, double z, bool compensated)
     targetLabel->setText(tr("Target: %1, %2\u00a0m deep")
                              .arg(place(fix.latitude, fix.longitude), QLocale().toString(fix.depth, 'f', 1)));
     showStatus(QString());
+    return fix;
 }
 
 // Stale parts said as such, so that a fix not georeferenced is no surprise.

@@ -2,6 +2,7 @@
 #define GEOREFERENCEPANEL_H
 
 #include "GeoreferenceSetup.h"
+#include "Georeferencer.h"
 #include "SensorSource.h"
 
 #include <QPointer>
@@ -35,8 +36,9 @@ public:
     bool isOn() const;
 
     // A fix as the modem gave it; compensated when it came levelled and
-    // turned to north by the modem.
-    void addFix(double x, double y, double z, bool compensated);
+    // turned to north by the modem. Returns the fix placed on the earth,
+    // not valid while georeferencing is off or could not place it.
+    GeoFix addFix(double x, double y, double z, bool compensated);
 
     // Writes the session's tracks; the format follows the file name's suffix.
     bool exportTrack(const QString& path);

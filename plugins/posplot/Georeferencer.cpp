@@ -98,5 +98,7 @@ GeoFix Georeferencer::georeference(const UsblFix& fix, const VesselState& vessel
     result.depth = offset[2] - config.antennaHeight;
     result.vesselLatitude = vessel.latitude;
     result.vesselLongitude = vessel.longitude;
+    if (vessel.hasHeading(nowMs, config.staleMs))
+        result.vesselHeading = vessel.heading;
     return result;
 }

@@ -51,6 +51,8 @@ struct GeoFix
     double depth = 0;
     double vesselLatitude = 0;
     double vesselLongitude = 0;
+    // Degrees true; NaN when no current heading was known.
+    double vesselHeading = qQNaN();
 };
 
 // Turns a USBL fix into latitude, longitude and depth by the vessel's

@@ -326,7 +326,10 @@ void USBLTracking::usblAvailableSlot(int first, int second, double x, double y, 
     qCDebug(lcPosplot).noquote() << "Received USBL: " + number(x) + ", " + number(y) + ", " + number(z);
     ui->usblTrackingPlot->addPoint(x, y, z);
     ui->usblTrackingPlot->redrawSoon();
-    geo->addFix(x, y, z, ui->motionCompensationCheckBox->isChecked());
+    const GeoFix placed = geo->addFix(x, y, z, ui->motionCompensationCheckBox->isChecked());
+    if (placed.valid)
+        emit georeferencedFix({ first, placed.latitude, placed.longitude, placed.depth, placed.vesselLatitude,
+                                placed.vesselLongitude, placed.vesselHeading });
 
     const QString line = fixLine(first, second, x, y, z);
     if (listener)
